@@ -1,0 +1,120 @@
+#include "cli/group_command.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+
+#include "run/build_settings.h"
+#include "run/grouped_file_name.h"
+#include "run/grouping_run.h"
+#include "run/platform.h"
+
+namespace qelvo {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qelvo-group [-o DIR] FILE...\n"
+    "Groups each episode file (CSV, 59 fields a record, no header line) and writes\n"
+    "<stem>_grouped.csv into DIR, or beside the input file when -o is not given.\n"
+    "\n"
+    "  -o DIR, --output DIR  folder that receives the grouped files\n"
+    "  -h, --help            show this help and exit\n"
+    "  --version             show the version and exit\n"
+    "\n"
+    "Exit status: 0 every file grouped, 1 some file failed, 2 usage error.\n";
+
+/// A progress bar on a terminal, redrawn in place.
+class TerminalProgress : public ProgressSink {
+ public:
+  TerminalProgress(std::ostream& err, std::string label) : err_(err), label_(std::move(label)) {}
+  void report(int percent) override {
+    constexpr int kWidth = 30;
+    const int filled = percent * kWidth / 100;
+    err_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+         << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent << "% " << label_
+         << std::flush;
+  }
+  void clear() { err_ << "\r\x1b[K" << std::flush; }
+
+ private:
+  std::ostream& err_;
+  std::string label_;
+};
+
+}  // namespace
+
+std::string groupedFilePath(const std::string& inputPath, const std::string& outputFolder) {
+  const std::string name = groupedFileName(inputPath);
+  if (!outputFolder.empty()) {
+    std::string path = outputFolder;
+    const char last = path.back();
+    if (last != '/' && last != pathSeparator()) path += pathSeparator();
+    return path + name;
+  }
+  const std::filesystem::path folder = platform::pathFromUtf8(inputPath).parent_path();
+  if (folder.empty()) return name;
+  return platform::utf8FromPath(folder / platform::pathFromUtf8(name));
+}
+
+int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    bool errIsTerminal) {
+  std::string outputFolder;
+  std::vector<std::string> inputs;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+      out << kUsage;
+      return 0;
+    }
+    if (!optionsEnded && arg == "--version") {
+      out << "qelvo-group " << kVersion << '\n';
+      return 0;
+    }
+    if (!optionsEnded && (arg == "-o" || arg == "--output")) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        err << "qelvo-group: " << arg << " needs a folder\n" << kUsage;
+        return 2;
+      }
+      outputFolder = args[++i];
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      err << "qelvo-group: unknown option " << arg << '\n' << kUsage;
+      return 2;
+    } else {
+      inputs.push_back(arg);
+    }
+  }
+  if (inputs.empty()) {
+    err << "qelvo-group: no episode file given\n" << kUsage;
+    return 2;
+  }
+
+  int status = 0;
+  for (const std::string& input : inputs) {
+    RunRequest request;
+    request.inputPath = input;
+    request.outputPath = groupedFilePath(input, outputFolder);
+    TerminalProgress progress(err, input);
+    if (errIsTerminal) request.sink = &progress;
+
+    const auto started = std::chrono::steady_clock::now();
+    const Result<GroupingResult> result = GroupingRun::perform(request);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (errIsTerminal) progress.clear();
+    if (!result) {
+      err << "qelvo-group: " << result.error().message() << '\n';
+      status = 1;
+      continue;
+    }
+    char timing[32];
+    std::snprintf(timing, sizeof timing, "%.3f", seconds);
+    err << input << ": " << result->size() << " records grouped into " << request.outputPath << " in " << timing
+        << " s\n";
+  }
+  return status;
+}
+
+}  // namespace qelvo

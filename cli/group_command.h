@@ -1,0 +1,18 @@
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace qelvo {
+
+/// qelvo-group [-o DIR] FILE...: one grouping run per file. Returns the exit status:
+/// 0 when every file was grouped, 1 when any failed, 2 on a usage error. A progress bar is
+/// drawn on `err` only when `errIsTerminal`.
+int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                    bool errIsTerminal);
+
+/// Where the grouped file of `inputPath` goes: into `outputFolder` when it is not empty,
+/// else beside the input.
+std::string groupedFilePath(const std::string& inputPath, const std::string& outputFolder);
+
+}  // namespace qelvo

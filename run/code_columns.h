@@ -1,0 +1,44 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <span>
+
+#include "run/colnames.h"
+
+namespace qelvo {
+
+/// The coded and item fields (1 to 58) of every record, one byte per record, one column
+/// per field, in one allocation. Before normalisation a byte is the field's text when
+/// that text is exactly one byte long and 0 otherwise (missing, empty or longer): every
+/// valid code is one character, so nothing that normalisation reads is lost. After
+/// normalisation every byte is a valid code character or '9'.
+class CodeColumns {
+ public:
+  CodeColumns() = default;
+  /// Columns for up to `capacity` records; the contents start undefined.
+  explicit CodeColumns(std::size_t capacity)
+      : capacity_(capacity),
+        bytes_(std::make_unique_for_overwrite<char[]>(capacity * (kFieldCount - 1) + 1)) {}
+
+  /// Column of field f (1 to 58), `rows` bytes.
+  [[nodiscard]] std::span<char> column(std::size_t f) {
+    return {bytes_.get() + (f - 1) * capacity_, rows_};
+  }
+  [[nodiscard]] std::span<const char> column(std::size_t f) const {
+    return {bytes_.get() + (f - 1) * capacity_, rows_};
+  }
+  /// Byte of field f (1 to 58) of record r.
+  [[nodiscard]] char& at(std::size_t f, std::size_t r) { return bytes_[(f - 1) * capacity_ + r]; }
+  [[nodiscard]] char at(std::size_t f, std::size_t r) const { return bytes_[(f - 1) * capacity_ + r]; }
+
+  [[nodiscard]] std::size_t rows() const { return rows_; }
+  [[nodiscard]] std::size_t capacity() const { return capacity_; }
+  void setRows(std::size_t rows) { rows_ = rows; }
+
+ private:
+  std::size_t capacity_ = 0;
+  std::size_t rows_ = 0;
+  std::unique_ptr<char[]> bytes_;
+};
+
+}  // namespace qelvo

@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+
+#include "classification/class_code.h"
+#include "run/episode_table.h"
+#include "run/run_error.h"
+
+namespace qelvo {
+
+/// Appends the grouped lines of `records` with their class codes to `out`.
+void appendGroupedLines(const EpisodeTable& records, std::span<const ClassCode> codes,
+                        std::string& out);
+
+/// Writes the grouped file to `outputPath` (UTF-8). The file appears complete or not at
+/// all: it is written to a temporary file in the same folder and renamed over the output
+/// path at the end; an existing file there is replaced only then.
+std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
+                              const std::string& outputPath);
+
+}  // namespace qelvo

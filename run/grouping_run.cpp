@@ -1,0 +1,100 @@
+#include "run/grouping_run.h"
+
+#include "classification/class_assignment.h"
+#include "classification/record_measures.h"
+#include "classification/weight_table.h"
+#include "run/episode_reader.h"
+#include "run/episode_writer.h"
+#include "run/grouping_table.h"
+#include "run/normalise.h"
+
+namespace qelvo {
+
+namespace {
+
+/// The preview copy's first rows: fields as read (missing as empty text), then the code.
+std::vector<PreviewRow> previewRows(const EpisodeTable& records, const std::vector<ClassCode>& codes) {
+  const std::size_t rows = std::min(records.size(), kPreviewRows);
+  std::vector<PreviewRow> preview(rows);
+  std::string scratch;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const RecordFields fields = records.record(i).fields(scratch);
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      if (fields[f]) preview[i][f].assign(*fields[f]);
+    }
+    preview[i][kFieldCount].assign(codes[i].view());
+  }
+  return preview;
+}
+
+RunError stoppedError(const RunRequest& request) {
+  return RunError{request.inputPath, 0, "the run was stopped before the grouped file was written"};
+}
+
+}  // namespace
+
+Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
+  auto report = [&request](int percent) {
+    if (request.sink != nullptr) request.sink->report(percent);
+  };
+  const WeightTable& weights = WeightTable::instance();
+
+  report(0);
+  // 1. read
+  Result<EpisodeFile> file = readEpisodeFile(request.inputPath);
+  if (!file) return file.error();
+  report(10);
+  if (request.stop.stop_requested()) return stoppedError(request);
+
+  // 2. copy: the working table takes the single-byte form of every record's fields.
+  GroupingResult result;
+  result.records = std::move(file->records);
+  GroupingTable table;
+  table.fields = std::move(file->codes);
+  report(15);
+
+  // Stages 3 to 11 work on the working table only.
+  struct Stage {
+    void (*run)(GroupingTable&, const WeightTable&);
+    int percent;
+  };
+  static constexpr Stage kStages[] = {
+      {[](GroupingTable& t, const WeightTable&) { normaliseCodes(t); }, 20},
+      {[](GroupingTable& t, const WeightTable&) {
+         normaliseItems(t);
+         computeRecordMeasures(t);
+       },
+       35},
+      {[](GroupingTable& t, const WeightTable&) { computeLsp16Measures(t); }, 45},
+      {[](GroupingTable& t, const WeightTable& w) { joinWeights(t, w); }, 50},
+      {[](GroupingTable& t, const WeightTable&) { gatherItemVectors(t); }, 60},
+      {[](GroupingTable& t, const WeightTable&) { convertItemsToNumbers(t); }, 65},
+      {[](GroupingTable& t, const WeightTable& w) { computeWeightedSums(t, w); }, 70},
+      {[](GroupingTable& t, const WeightTable& w) { computeComplexityScores(t, w); }, 90},
+  };
+  for (const Stage& stage : kStages) {
+    if (request.stop.stop_requested()) return stoppedError(request);
+    stage.run(table, weights);
+    report(stage.percent);
+  }
+
+  // 11. class codes
+  if (request.stop.stop_requested()) return stoppedError(request);
+  result.qelvov11 = assignClassCodes(table, weights);
+  table = GroupingTable{};  // the working table is done with; free it before writing
+  report(91);
+
+  // 12. assemble output: the codes stand beside the records by position.
+  if (request.makePreview) result.preview = previewRows(result.records, result.qelvov11);
+  report(95);
+
+  // 13. write file
+  if (request.stop.stop_requested()) return stoppedError(request);
+  if (std::optional<RunError> failure = writeGroupedFile(result.records, result.qelvov11, request.outputPath)) {
+    return *failure;
+  }
+  report(95);
+  return result;
+}
+
+}  // namespace qelvo

@@ -1,0 +1,45 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "classification/optional_value.h"
+#include "run/code_columns.h"
+
+namespace qelvo {
+
+/// The working table of a run: one row per record, at the record's position, held in
+/// columns. It starts with the records' coded and item fields and gains, stage by stage,
+/// their normalised values, the record measures, the joined weight row, the item vector,
+/// `weight` and `honosComplexityScore`.
+struct GroupingTable {
+  /// Number of rows (= records).
+  [[nodiscard]] std::size_t size() const { return fields.rows(); }
+
+  /// Fields 1 to 58 (coded and item fields), one byte per row; see CodeColumns.
+  CodeColumns fields;
+
+  // Record measures.
+  std::vector<std::uint8_t> groupingStatus;
+  std::vector<std::uint8_t> honoscaCount;
+  std::vector<std::uint8_t> honosCount;
+  std::vector<std::uint8_t> honos65Count;
+  std::vector<OptionalStatus> honosComplexityStatus;
+  std::vector<std::uint8_t> lsp16ComplexityScore;
+  std::vector<std::uint8_t> lsp16ComplexityStatus;
+
+  /// The joined WeightRow: its index in the WeightTable, or kNoWeightRow. The 16 joined
+  /// values are read through it (WeightTable::row), so a row carries one byte for them.
+  static constexpr std::uint8_t kNoWeightRow = 0xFF;
+  std::vector<std::uint8_t> weightRow;
+
+  /// The HoNOS item vector of each row: 13 item codes, then (after conversion) their
+  /// whole-number values; a 12-item vector has 0 in position 13.
+  std::vector<std::array<std::uint8_t, 13>> itemVector;
+
+  std::vector<double> weight;
+  std::vector<OptionalDouble> honosComplexityScore;
+};
+
+}  // namespace qelvo

@@ -1,0 +1,291 @@
+#include "run/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <shellapi.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace qelvo::platform {
+
+namespace fs = std::filesystem;
+
+fs::path pathFromUtf8(std::string_view text) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string utf8FromPath(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+namespace {
+
+#ifdef _WIN32
+std::string windowsErrorText(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = length != 0 ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L'.')) text.pop_back();
+  return utf8FromPath(fs::path(text));
+}
+#endif
+
+std::string lowerFirst(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string lastErrorText() {
+#ifdef _WIN32
+  return lowerFirst(windowsErrorText(GetLastError()));
+#else
+  return lowerFirst(std::strerror(errno));
+#endif
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+#ifdef _WIN32
+  (void)argc;
+  (void)argv;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  for (int i = 1; i < count; ++i) args.push_back(utf8FromPath(fs::path(wide[i])));
+  LocalFree(wide);
+#else
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+#endif
+  return args;
+}
+
+bool isTerminal(std::FILE* stream) {
+#ifdef _WIN32
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return ::isatty(::fileno(stream)) != 0;
+#endif
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+struct CFile {
+  std::FILE* file = nullptr;
+  ~CFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+}  // namespace
+
+Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding) {
+  const fs::path native = pathFromUtf8(path);
+  std::error_code ec;
+  const fs::file_status status = fs::status(native, ec);
+  if (status.type() == fs::file_type::not_found) {
+    return RunError{path, 0, "the file does not exist; check the path and choose an existing episode file"};
+  }
+  if (status.type() == fs::file_type::directory) {
+    return RunError{path, 0, "this is a folder, not a file; choose an episode file (.csv)"};
+  }
+
+  CFile in;
+#ifdef _WIN32
+  in.file = _wfopen(native.c_str(), L"rb");
+#else
+  in.file = std::fopen(native.c_str(), "rb");
+#endif
+  if (in.file == nullptr) {
+    return RunError{path, 0, "the file cannot be opened (" + lastErrorText() +
+                                 "); check that you may read it and that no other program locks it"};
+  }
+  const std::uintmax_t expected = fs::file_size(native, ec);
+  std::size_t capacity = ec ? 1 << 20 : static_cast<std::size_t>(expected);
+
+  FileBytes bytes;
+  bytes.data = std::make_unique_for_overwrite<char[]>(capacity + padding);
+  for (;;) {
+    const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, in.file);
+    bytes.size += got;
+    if (std::ferror(in.file) != 0) {
+      return RunError{path, 0, "the file cannot be read (" + lastErrorText() +
+                                   "); check the disk or copy the file to a local folder and try again"};
+    }
+    if (bytes.size < capacity) break;  // end of file
+    // The file is longer than its size said (it grew, or its size is unknown): read on.
+    const int next = std::fgetc(in.file);
+    if (next == EOF) break;
+    const std::size_t larger = capacity * 2 + 1;
+    auto grown = std::make_unique_for_overwrite<char[]>(larger + padding);
+    std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+    grown[bytes.size++] = static_cast<char>(next);
+    bytes.data = std::move(grown);
+    capacity = larger;
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+struct AtomicFile::Handle {
+#ifdef _WIN32
+  HANDLE file = INVALID_HANDLE_VALUE;
+#else
+  int fd = -1;
+#endif
+};
+
+namespace {
+
+std::string randomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+  return text;
+}
+
+std::string createFailureReason(const fs::path& folder) {
+  std::error_code ec;
+  const bool folderExists = fs::is_directory(folder.empty() ? fs::path(".") : folder, ec);
+  if (!folderExists) return "the output folder does not exist; choose an existing folder";
+  return "the grouped file cannot be created in its folder (" + lastErrorText() +
+         "); choose a folder you may write to";
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string destination, fs::path temporary, std::unique_ptr<Handle> handle)
+    : destination_(std::move(destination)), temporary_(std::move(temporary)), handle_(std::move(handle)) {}
+
+Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destination) {
+  const fs::path target = pathFromUtf8(destination);
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) {
+    return RunError{destination, 0, "a folder has the grouped file's name; rename or move that folder"};
+  }
+  const fs::path folder = target.parent_path();
+  auto handle = std::make_unique<Handle>();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fs::path temporary = target;
+    temporary += pathFromUtf8("." + randomSuffix() + ".partial");
+#ifdef _WIN32
+    handle->file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle->file != INVALID_HANDLE_VALUE) {
+      return std::unique_ptr<AtomicFile>(new AtomicFile(destination, std::move(temporary), std::move(handle)));
+    }
+    if (GetLastError() == ERROR_FILE_EXISTS) continue;
+#else
+    handle->fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (handle->fd >= 0) {
+      return std::unique_ptr<AtomicFile>(new AtomicFile(destination, std::move(temporary), std::move(handle)));
+    }
+    if (errno == EEXIST) continue;
+#endif
+    return RunError{destination, 0, createFailureReason(folder)};
+  }
+  return RunError{destination, 0, "no temporary file could be created beside the grouped file; try again"};
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+bool AtomicFile::write(const char* data, std::size_t size) {
+  if (!writeFailure_.empty()) return false;
+  while (size > 0) {
+#ifdef _WIN32
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle_->file, data, chunk, &written, nullptr)) {
+      writeFailure_ = lastErrorText();
+      return false;
+    }
+#else
+    const ssize_t written = ::write(handle_->fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      writeFailure_ = lastErrorText();
+      return false;
+    }
+#endif
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::optional<RunError> AtomicFile::commit() {
+  if (writeFailure_.empty()) {
+#ifdef _WIN32
+    if (!FlushFileBuffers(handle_->file)) writeFailure_ = lastErrorText();
+    if (!CloseHandle(handle_->file) && writeFailure_.empty()) writeFailure_ = lastErrorText();
+    handle_->file = INVALID_HANDLE_VALUE;
+#else
+    if (::close(handle_->fd) != 0) writeFailure_ = lastErrorText();
+    handle_->fd = -1;
+#endif
+  }
+  if (!writeFailure_.empty()) {
+    const std::string reason = writeFailure_;
+    discard();
+    return RunError{destination_, 0, "the grouped file could not be written (" + reason +
+                                         "); free disk space or choose another folder, then run again"};
+  }
+  const fs::path target = pathFromUtf8(destination_);
+#ifdef _WIN32
+  const bool renamed = MoveFileExW(temporary_.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+  const bool renamed = std::rename(temporary_.c_str(), target.c_str()) == 0;
+#endif
+  if (!renamed) {
+    const std::string reason = lastErrorText();
+    discard();
+    return RunError{destination_, 0, "the grouped file could not replace the file at its path (" + reason +
+                                         "); close any program that has it open and run again"};
+  }
+  temporary_.clear();
+  return std::nullopt;
+}
+
+void AtomicFile::discard() {
+#ifdef _WIN32
+  if (handle_ && handle_->file != INVALID_HANDLE_VALUE) {
+    CloseHandle(handle_->file);
+    handle_->file = INVALID_HANDLE_VALUE;
+  }
+#else
+  if (handle_ && handle_->fd >= 0) {
+    ::close(handle_->fd);
+    handle_->fd = -1;
+  }
+#endif
+  if (!temporary_.empty()) {
+    std::error_code ec;
+    fs::remove(temporary_, ec);
+    temporary_.clear();
+  }
+}
+
+}  // namespace qelvo::platform
