@@ -1,20 +1,17 @@
 #include "app/batch_front_end.h"
 
 #include <ostream>
-#include <string>
 
-#include "run/build_settings.h"
 #include "run/grouped_file_name.h"
 #include "run/grouping_run.h"
 #include "run/number_format.h"
 
 namespace qelvo {
 
-int runBatch(double startTime, std::ostream& out, std::ostream& err) {
-  const std::string folder = PathFolder;
+int runBatch(const BatchSettings& settings, std::ostream& out, std::ostream& err) {
   RunRequest request;
-  request.inputPath = folder + pathSeparator() + INPUT_FILE_argv;
-  request.outputPath = folder + pathSeparator() + groupedFileName(INPUT_FILE_argv);
+  request.inputPath = settings.pathFolder + pathSeparator() + settings.inputFileName;
+  request.outputPath = settings.pathFolder + pathSeparator() + groupedFileName(settings.inputFileName);
 
   const Result<GroupingResult> result = GroupingRun::perform(request);
   if (!result) {
@@ -22,8 +19,8 @@ int runBatch(double startTime, std::ostream& out, std::ostream& err) {
     return 1;
   }
   const double endTime = wallClockSeconds();
-  if constexpr (RUN_DEBUG) {
-    out << "our grouper has finished running\n" << timingLine(result->size(), endTime - startTime) << '\n';
+  if (settings.debug) {
+    out << "our grouper has finished running\n" << timingLine(result->size(), endTime - settings.startTime) << '\n';
   }
   return 0;
 }

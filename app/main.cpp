@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "classification/weight_table.h"
+#include "run/build_settings.h"
 #include "run/number_format.h"
 
 #if QELVO_RUN_GUI
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   static_assert(!qelvo::RUN_GUI);
   (void)argc;
   (void)argv;
-  return qelvo::runBatch(start_time, std::cout, std::cerr);
+  return qelvo::runBatch({qelvo::PathFolder, qelvo::INPUT_FILE_argv, qelvo::RUN_DEBUG, start_time}, std::cout,
+                         std::cerr);
 #endif
 }

@@ -1,0 +1,79 @@
+#include "run/episode_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/episode_reader.h"
+#include "support/csv_reference.h"
+#include "support/episode_lines.h"
+
+namespace qelvo {
+namespace {
+
+/// The grouped bytes of `input`, every record given the code `code`.
+std::string grouped(const std::string& input, const char* code = "999Z") {
+  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
+  EXPECT_TRUE(file.ok()) << (file.ok() ? "" : file.error().message());
+  const std::vector<ClassCode> codes(file->records.size(), ClassCode(code));
+  std::string out;
+  appendGroupedLines(file->records, codes, out);
+  return out;
+}
+
+std::string commas(std::size_t n) { return std::string(n, ','); }
+
+TEST(Writer, LinesAsReadPlusCode) {
+  const std::string full = test::numberedFields(59);
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"verbatim", full + "\n", full + ",999Z\n"},
+      {"verbatimKeepsBlanksAndOddTexts", test::episodeLine({{0, " 007 "}, {1, "3"}, {2, "NA"}}) + "\n",
+       test::episodeLine({{0, " 007 "}, {1, "3"}, {2, "NA"}}) + ",999Z\n"},
+      {"shortRecordGetsEmptyFields", "x,1\n", "x,1" + commas(57) + ",999Z\n"},
+      {"emptyRecordOfCommas", ",,\n", commas(58) + ",999Z\n"},
+      {"quotedCommaStaysQuoted", "\"a,b\",1\n", "\"a,b\",1" + commas(57) + ",999Z\n"},
+      {"quotesDroppedWhereNotNeeded", "\"abc\",\"1\"\n", "abc,1" + commas(57) + ",999Z\n"},
+      {"quotedEmptyIsMissing", "\"\",1\n", ",1" + commas(57) + ",999Z\n"},
+      {"quoteInUnquotedFieldGetsQuoted", "ab\"c\n", "\"ab\"\"c\"" + commas(58) + ",999Z\n"},
+      {"doubledQuotesKept", "\"say \"\"hi\"\"\"\n", "\"say \"\"hi\"\"\"" + commas(58) + ",999Z\n"},
+      {"lineBreakInsideQuotesKeptAsRead", "\"x\r\ny\",1\n", "\"x\r\ny\",1" + commas(57) + ",999Z\n"},
+      {"crlfInputGivesCrlf", "a\r\nb\n", "a" + commas(58) + ",999Z\r\nb" + commas(58) + ",999Z\r\n"},
+      {"loneCrInputGivesLf", "a\rb", "a" + commas(58) + ",999Z\nb" + commas(58) + ",999Z\n"},
+      {"byteOrderMarkKept", "\xEF\xBB\xBF" + full + "\n", "\xEF\xBB\xBF" + full + ",999Z\n"},
+      {"emptyInputEmptyOutput", "", ""},
+      {"byteOrderMarkOnly", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grouped(c.input), c.expected) << c.name;
+}
+
+TEST(Writer, EmptyCodeLeavesAnEmptyLastField) {
+  EXPECT_EQ(grouped("x\n", ""), "x" + commas(58) + ",\n");
+}
+
+TEST(Writer, GroupedFileReadsBackAsTheSameTextsPlusCode) {
+  const std::string input = "\"a,b\",\"x\"\"y\",\"multi\nline\",,\"\"\n" + test::numberedFields(59) +
+                            "\r\n  ,\"\",NA\n\xff\xfe,\"\r\",z\"q\n";
+  const Result<EpisodeFile> original = parseEpisodeFile(input, "in.csv");
+  ASSERT_TRUE(original.ok());
+  const std::vector<test::CsvRow> rows = test::readCsvReference(grouped(input, "1121A"));
+  ASSERT_EQ(rows.size(), original->records.size());
+  std::string scratch;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const RecordFields expected = original->records.record(r).fields(scratch);
+    ASSERT_EQ(rows[r].size(), kFieldCount + 1) << "record " << r;
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      const std::optional<std::string> want = expected[f] ? std::optional<std::string>(*expected[f]) : std::nullopt;
+      EXPECT_EQ(rows[r][f], want) << "record " << r << " field " << f;
+    }
+    EXPECT_EQ(rows[r][kFieldCount], "1121A");
+  }
+}
+
+}  // namespace
+}  // namespace qelvo

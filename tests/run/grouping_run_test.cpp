@@ -1,0 +1,175 @@
+#include "run/grouping_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "support/episode_lines.h"
+#include "support/temp_folder.h"
+
+namespace qelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingSink : public ProgressSink {
+ public:
+  void report(int percent) override { values.push_back(percent); }
+  std::vector<int> values;
+};
+
+const std::vector<int> kAllReports = {0, 10, 15, 20, 35, 45, 50, 60, 65, 70, 90, 91, 95, 95};
+
+class GroupingRunTest : public ::testing::Test {
+ protected:
+  test::TempFolder folder;
+
+  Result<GroupingResult> run(const std::string& input, const std::string& output, bool preview = false) {
+    RunRequest request;
+    request.inputPath = input;
+    request.outputPath = output;
+    request.sink = &sink;
+    request.makePreview = preview;
+    return GroupingRun::perform(request);
+  }
+  RecordingSink sink;
+};
+
+TEST_F(GroupingRunTest, ReportsFourteenPercentagesAndWritesEveryRecordInOrder) {
+  const std::string input = folder.write("in.csv", "b\na\n" + test::numberedFields(59) + "\nb\n");
+  const std::string output = folder.path("in_grouped.csv");
+  const Result<GroupingResult> result = run(input, output);
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(sink.values, kAllReports);
+  EXPECT_EQ(result->size(), 4u);
+  EXPECT_EQ(result->qelvov11.size(), 4u);
+
+  const std::string written = folder.read("in_grouped.csv");
+  std::istringstream lines(written);
+  std::string line;
+  std::vector<std::string> firstFields;
+  while (std::getline(lines, line)) firstFields.push_back(line.substr(0, line.find(',')));
+  EXPECT_EQ(firstFields, (std::vector<std::string>{"b", "a", "f1", "b"}));
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "in_grouped.csv"}));  // no temporary file left
+}
+
+TEST_F(GroupingRunTest, EmptyInputGivesEmptyFileAfterEveryStage) {
+  const std::string input = folder.write("empty.csv", "");
+  const Result<GroupingResult> result = run(input, folder.path("empty_grouped.csv"), true);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(sink.values, kAllReports);
+  EXPECT_EQ(result->size(), 0u);
+  EXPECT_TRUE(result->preview.empty());
+  EXPECT_TRUE(fs::exists(folder.path("empty_grouped.csv")));
+  EXPECT_EQ(folder.read("empty_grouped.csv"), "");
+}
+
+TEST_F(GroupingRunTest, MissingInputReportsZeroOnlyAndWritesNothing) {
+  const Result<GroupingResult> result = run(folder.path("absent.csv"), folder.path("absent_grouped.csv"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().file, folder.path("absent.csv"));
+  EXPECT_EQ(sink.values, std::vector<int>{0});
+  EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST_F(GroupingRunTest, RejectedInputLeavesExistingGroupedFileUntouched) {
+  const std::string input = folder.write("in.csv", "ok\n" + test::numberedFields(60) + "\n");
+  folder.write("in_grouped.csv", "previous result\n");
+  const Result<GroupingResult> result = run(input, folder.path("in_grouped.csv"));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().line, 2u);
+  EXPECT_EQ(sink.values, std::vector<int>{0});
+  EXPECT_EQ(folder.read("in_grouped.csv"), "previous result\n");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "in_grouped.csv"}));
+}
+
+TEST_F(GroupingRunTest, OutputFolderThatCannotHoldTheFile) {
+  const std::string input = folder.write("in.csv", "a\n");
+  folder.write("not-a-folder", "x");
+  struct Case {
+    std::string output;
+    const char* reasonPart;
+  };
+  const Case cases[] = {
+      {folder.path("missing") + "/in_grouped.csv", "does not exist"},
+      {folder.path("not-a-folder") + "/in_grouped.csv", "does not exist"},
+  };
+  for (const Case& c : cases) {
+    sink.values.clear();
+    const Result<GroupingResult> result = run(input, c.output);
+    ASSERT_FALSE(result.ok()) << c.output;
+    EXPECT_EQ(result.error().file, c.output);
+    EXPECT_NE(result.error().reason.find(c.reasonPart), std::string::npos) << result.error().reason;
+    EXPECT_EQ(sink.values, std::vector<int>(kAllReports.begin(), kAllReports.end() - 1));  // no report after writing
+  }
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "not-a-folder"}));
+}
+
+#ifndef _WIN32
+TEST_F(GroupingRunTest, UnwritableFolderKeepsExistingGroupedFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the fault tests use a read-only mount";
+  const std::string input = folder.write("in.csv", "a\n");
+  const std::string output = folder.write("out/in_grouped.csv", "previous result\n");
+  ASSERT_EQ(::chmod(folder.path("out").c_str(), 0555), 0);
+  const Result<GroupingResult> result = run(input, output);
+  ::chmod(folder.path("out").c_str(), 0755);
+  ASSERT_FALSE(result.ok());
+  EXPECT_NE(result.error().reason.find("choose a folder you may write to"), std::string::npos);
+  EXPECT_EQ(folder.read("out/in_grouped.csv"), "previous result\n");
+  EXPECT_EQ(test::TempFolder::entriesOf(folder.path("out")), std::vector<std::string>{"in_grouped.csv"});
+}
+#endif
+
+TEST_F(GroupingRunTest, SecondRunReplacesTheGroupedFile) {
+  const std::string input = folder.write("in.csv", "first\n");
+  ASSERT_TRUE(run(input, folder.path("in_grouped.csv")).ok());
+  folder.write("in.csv", "second\n");
+  ASSERT_TRUE(run(input, folder.path("in_grouped.csv")).ok());
+  EXPECT_EQ(folder.read("in_grouped.csv").substr(0, 7), "second,");
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "in_grouped.csv"}));
+}
+
+TEST_F(GroupingRunTest, PreviewCopyHoldsFirstThousandRowsWithMissingAsEmpty) {
+  std::string content;
+  for (int i = 0; i < 1500; ++i) content += "r" + std::to_string(i) + ",\"\",3\n";
+  const std::string input = folder.write("in.csv", content);
+  const Result<GroupingResult> result = run(input, folder.path("in_grouped.csv"), true);
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result->size(), 1500u);
+  ASSERT_EQ(result->preview.size(), kPreviewRows);
+  for (std::size_t i = 0; i < kPreviewRows; i += 333) {
+    const PreviewRow& row = result->preview[i];
+    EXPECT_EQ(row[0], "r" + std::to_string(i));
+    EXPECT_EQ(row[1], "");
+    EXPECT_EQ(row[2], "3");
+    EXPECT_EQ(row[58], "");
+    EXPECT_EQ(row[59], std::string(result->qelvov11[i].view()));
+  }
+}
+
+TEST_F(GroupingRunTest, StopRequestEndsBetweenStagesWithoutWriting) {
+  const std::string input = folder.write("in.csv", "a\n");
+  std::stop_source stop;
+  stop.request_stop();
+  RunRequest request;
+  request.inputPath = input;
+  request.outputPath = folder.path("in_grouped.csv");
+  request.sink = &sink;
+  request.stop = stop.get_token();
+  const Result<GroupingResult> result = GroupingRun::perform(request);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(sink.values, (std::vector<int>{0, 10}));
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.csv"});
+}
+
+}  // namespace
+}  // namespace qelvo

@@ -1,0 +1,42 @@
+#pragma once
+// Runs a program for an end-to-end test and collects what it printed.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace qelvo::test {
+
+struct ProcessOutput {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Runs `command` (a shell command line) with its output redirected into `scratch`.
+inline ProcessOutput runProcess(const std::string& command, const TempFolder& scratch) {
+  const std::string outFile = scratch.path("stdout.txt");
+  const std::string errFile = scratch.path("stderr.txt");
+  const int raw = std::system((command + " >\"" + outFile + "\" 2>\"" + errFile + "\"").c_str());
+  ProcessOutput result;
+#ifdef _WIN32
+  result.exitStatus = raw;
+#else
+  result.exitStatus = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+  result.out = scratch.read("stdout.txt");
+  result.err = scratch.read("stderr.txt");
+  return result;
+}
+
+/// The whole content of a file.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace qelvo::test
