@@ -4,6 +4,7 @@
 #include <span>
 
 #include "run/colnames.h"
+#include "run/large_buffer.h"
 
 namespace qelvo {
 
@@ -18,7 +19,7 @@ class CodeColumns {
   /// Columns for up to `capacity` records; the contents start undefined.
   explicit CodeColumns(std::size_t capacity)
       : capacity_(capacity),
-        bytes_(std::make_unique_for_overwrite<char[]>(capacity * (kFieldCount - 1) + 1)) {}
+        bytes_(allocateLarge(capacity * (kFieldCount - 1) + 1)) {}
 
   /// Column of field f (1 to 58), `rows` bytes.
   [[nodiscard]] std::span<char> column(std::size_t f) {
@@ -38,7 +39,7 @@ class CodeColumns {
  private:
   std::size_t capacity_ = 0;
   std::size_t rows_ = 0;
-  std::unique_ptr<char[]> bytes_;
+  LargeBuffer bytes_;
 };
 
 }  // namespace qelvo

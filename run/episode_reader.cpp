@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "run/platform.h"
+#include "run/special_bytes.h"
 
 namespace qelvo {
 
@@ -25,11 +27,11 @@ constexpr std::array<unsigned char, 256> kByteClass = [] {
   return table;
 }();
 
-/// An upper bound of the number of records: one per line break, plus one.
-std::size_t countLinesUpperBound(const char* begin, const char* end) {
+/// The number of CR and LF bytes in [begin, end); one more bounds the number of records.
+std::size_t countBreakBytes(const char* begin, const char* end) {
   std::size_t breaks = 0;
   for (const char* p = begin; p < end; ++p) breaks += static_cast<std::size_t>(*p == '\n') + (*p == '\r');
-  return breaks + 1;
+  return breaks;
 }
 
 /// Counts the line breaks (LF, CR LF or a lone CR) in [begin, end).
@@ -48,10 +50,100 @@ std::uint64_t countLineBreaks(const char* begin, const char* end) {
 /// single-byte form of fields 1 to 58.
 class EpisodeReader {
  public:
-  static Result<EpisodeFile> parse(std::unique_ptr<char[]> buffer, std::size_t size, const std::string& name);
+  /// Parses `size` bytes of `buffer`, which has kPadding writable bytes after them and holds
+  /// `breakBytes` CR and LF bytes in all.
+  static Result<EpisodeFile> parse(LargeBuffer buffer, std::size_t size, std::size_t breakBytes,
+                                   const std::string& name);
+
+ private:
+  EpisodeReader(const char* data, std::size_t size, const std::string& name, CodeColumns& codes)
+      : data_(data), end_(data + size), size_(size), name_(name), special_(data),
+        codeBase_(&codes.at(1, 0)), stride_(codes.capacity()) {}
+
+  /// Where a record ends and what it holds.
+  struct RecordScan {
+    const char* end = nullptr;  // its line break, or the end of the data
+    std::size_t fields = 0;
+    bool quoted = false;  // a double quote somewhere: not verbatim
+  };
+
+  /// Scans a record without double quotes; returns std::nullopt at the first double quote.
+  std::optional<RecordScan> scanPlainRecord(const char* start, char* code);
+  /// Scans any record, quotes included.
+  Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, char* code);
+
+  const char* data_;
+  const char* end_;
+  std::size_t size_;
+  const std::string& name_;
+  SpecialBytes special_;
+  char* codeBase_;
+  std::size_t stride_;
 };
 
-Result<EpisodeFile> EpisodeReader::parse(std::unique_ptr<char[]> buffer, std::size_t size,
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, char* code) {
+  std::size_t fieldStart = static_cast<std::size_t>(start - data_);
+  std::size_t field = 0;
+  for (;;) {
+    const std::size_t at = special_.next(fieldStart);
+    const char c = data_[at];
+    if (c == '"') return std::nullopt;
+    if (field - 1 < kFieldCount - 1) {  // fields 1 to 58 (field 0 wraps around)
+      code[(field - 1) * stride_] = at - fieldStart == 1 ? data_[fieldStart] : 0;
+    }
+    ++field;
+    if (c != ',') return RecordScan{data_ + at, field, false};
+    fieldStart = at + 1;
+  }
+}
+
+Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
+                                                                  char* code) {
+  const char* p = start;
+  std::size_t field = 0;
+  bool quoted = false;
+  for (;;) {
+    const char* const fieldStart = p;
+    char single;
+    if (*p == '"') {
+      quoted = true;
+      const char* q = p + 1;
+      for (;;) {
+        q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end_ - q)));
+        if (q == nullptr) {
+          return RunError{name_, line + countLineBreaks(start, fieldStart),
+                          "a quoted field has no closing double quote; add the missing quote or remove the "
+                          "opening one"};
+        }
+        if (q + 1 < end_ && q[1] == '"') {
+          q += 2;
+          continue;
+        }
+        break;
+      }
+      // The text inside the quotes is one byte long only when exactly one byte stands there.
+      single = q - p == 2 ? p[1] : 0;
+      p = q + 1;
+      if (*p != ',' && *p != '\r' && *p != '\n') {
+        return RunError{name_, line + countLineBreaks(start, p),
+                        "text follows the closing double quote of a field; put the whole field in quotes "
+                        "and double every double quote inside it"};
+      }
+    } else {
+      while (kByteClass[static_cast<unsigned char>(*p)] == kPlain || *p == '"') {
+        quoted |= *p == '"';  // a double quote inside an unquoted field is text
+        ++p;
+      }
+      single = p - fieldStart == 1 ? *fieldStart : 0;
+    }
+    if (field - 1 < kFieldCount - 1) code[(field - 1) * stride_] = single;
+    ++field;
+    if (*p != ',') return RecordScan{p, field, quoted};
+    ++p;
+  }
+}
+
+Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, std::size_t breakBytes,
                                          const std::string& name) {
   char* const data = buffer.get();
   std::memset(data + size, '\n', kPadding);
@@ -64,119 +156,77 @@ Result<EpisodeFile> EpisodeReader::parse(std::unique_ptr<char[]> buffer, std::si
     table.hasByteOrderMark_ = true;
     p += 3;
   }
-  const std::size_t capacity = countLinesUpperBound(p, end);
+  const std::size_t capacity = breakBytes + 1;
   file.codes = CodeColumns(capacity);
   table.starts_.reserve(capacity);
   table.lengths_.reserve(capacity);
-  CodeColumns& codes = file.codes;
-  const std::size_t stride = codes.capacity();
-  char* const codeBase = &codes.at(1, 0);
+  EpisodeReader reader(data, size, name, file.codes);
 
   bool lineBreakSeen = false;
   std::uint64_t line = 1;  // physical line where the scan stands
   std::size_t row = 0;
 
   while (p < end) {
-    // An empty line (nothing between two line breaks) holds no record.
+    // Consume a line break; a second one in a row ends an empty line, which holds no record.
     if (*p == '\n' || *p == '\r') {
+      const bool crlf = *p == '\r' && p + 1 < end && p[1] == '\n';
       if (!lineBreakSeen) {
-        table.crlf_ = *p == '\r' && p + 1 < end && p[1] == '\n';
+        table.crlf_ = crlf;
         lineBreakSeen = true;
       }
-      p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+      p += crlf ? 2 : 1;
       ++line;
       continue;
     }
 
-    const char* const recordStart = p;
     const std::uint64_t recordLine = line;
-    bool rewrite = false;
-    std::size_t fieldIndex = 0;
-    char* const code = codeBase + row;  // field f (1 to 58) is at code[(f - 1) * stride]
-
-    for (;;) {
-      const char* const fieldStart = p;
-      std::size_t length;
-      if (*p == '"') {
-        rewrite = true;
-        const char* q = p + 1;
-        for (;;) {
-          q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
-          if (q == nullptr) {
-            return RunError{name, line + countLineBreaks(recordStart, fieldStart),
-                            "a quoted field has no closing double quote; add the missing quote or remove the "
-                            "opening one"};
-          }
-          if (q + 1 < end && q[1] == '"') {
-            q += 2;
-            continue;
-          }
-          break;
-        }
-        // Text inside the quotes; one byte long exactly when it is one byte, or "" for '"'.
-        length = static_cast<std::size_t>(q - (p + 1));
-        const char single = length == 1 ? p[1] : 0;
-        p = q + 1;
-        if (kByteClass[static_cast<unsigned char>(*p)] != kComma && *p != '\r' && *p != '\n') {
-          return RunError{name, line + countLineBreaks(recordStart, p),
-                          "text follows the closing double quote of a field; put the whole field in quotes "
-                          "and double every double quote inside it"};
-        }
-        if (fieldIndex >= 1 && fieldIndex < kFieldCount) code[(fieldIndex - 1) * stride] = single;
-      } else {
-        while (kByteClass[static_cast<unsigned char>(*p)] == kPlain) ++p;
-        while (*p == '"') {  // a double quote inside an unquoted field is text
-          rewrite = true;
-          ++p;
-          while (kByteClass[static_cast<unsigned char>(*p)] == kPlain) ++p;
-        }
-        length = static_cast<std::size_t>(p - fieldStart);
-        if (fieldIndex >= 1 && fieldIndex < kFieldCount) code[(fieldIndex - 1) * stride] = length == 1 ? *fieldStart : 0;
-      }
-      ++fieldIndex;
-      if (*p == ',' && p < end) {
-        ++p;
-        continue;
-      }
-      break;  // a line break, or the end of the data
+    char* const code = reader.codeBase_ + row;  // field f (1 to 58) is at code[(f - 1) * stride]
+    std::optional<RecordScan> scan = reader.scanPlainRecord(p, code);
+    if (!scan) {
+      Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, code);
+      if (!quoted) return quoted.error();
+      scan = quoted.value();
+      line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
     }
-
-    if (fieldIndex > kFieldCount) {
+    if (scan->fields > kFieldCount) {
       return RunError{name, recordLine,
-                      "the record has " + std::to_string(fieldIndex) + " fields, but an episode record has at most " +
-                          std::to_string(kFieldCount) + "; remove the extra fields or put fields that hold commas in "
-                          "double quotes"};
+                      "the record has " + std::to_string(scan->fields) +
+                          " fields, but an episode record has at most " + std::to_string(kFieldCount) +
+                          "; remove the extra fields or put fields that hold commas in double quotes"};
     }
-    for (std::size_t f = std::max<std::size_t>(fieldIndex, 1); f < kFieldCount; ++f) code[(f - 1) * stride] = 0;
-
-    const auto length = static_cast<std::size_t>(p - recordStart);
+    for (std::size_t f = std::max<std::size_t>(scan->fields, 1); f < kFieldCount; ++f) {
+      code[(f - 1) * reader.stride_] = 0;
+    }
+    const auto length = static_cast<std::size_t>(scan->end - p);
     if (length > EpisodeTable::kLengthMask) {
       return RunError{name, recordLine, "the record is longer than 2 GB; check that the file is an episode file"};
     }
-    line += countLineBreaks(recordStart, p);  // line breaks inside quoted fields
-    table.starts_.push_back(static_cast<std::uint64_t>(recordStart - data));
+    table.starts_.push_back(static_cast<std::uint64_t>(p - data));
     table.lengths_.push_back(static_cast<std::uint32_t>(length) |
-                             (rewrite || fieldIndex != kFieldCount ? EpisodeTable::kRewriteFlag : 0));
+                             (scan->quoted || scan->fields != kFieldCount ? EpisodeTable::kRewriteFlag : 0));
     ++row;
-    // p stands on the record's line break, or at the end.
+    p = scan->end;  // on the record's line break, or at the end
   }
 
-  codes.setRows(row);
+  file.codes.setRows(row);
   table.buffer_ = std::move(buffer);
   table.bufferSize_ = size;
   return file;
 }
 
 Result<EpisodeFile> readEpisodeFile(const std::string& path) {
-  Result<platform::FileBytes> bytes = platform::readWholeFile(path, kPadding);
+  std::size_t breakBytes = 0;
+  Result<platform::FileBytes> bytes = platform::readWholeFile(
+      path, kPadding, [&breakBytes](const char* block, std::size_t size) { breakBytes += countBreakBytes(block, block + size); });
   if (!bytes) return bytes.error();
-  return EpisodeReader::parse(std::move(bytes->data), bytes->size, path);
+  return EpisodeReader::parse(std::move(bytes->data), bytes->size, breakBytes, path);
 }
 
 Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(content.size() + kPadding);
+  LargeBuffer buffer = allocateLarge(content.size() + kPadding);
   if (!content.empty()) std::memcpy(buffer.get(), content.data(), content.size());
-  return EpisodeReader::parse(std::move(buffer), content.size(), name);
+  return EpisodeReader::parse(std::move(buffer), content.size(),
+                              countBreakBytes(content.data(), content.data() + content.size()), name);
 }
 
 }  // namespace qelvo

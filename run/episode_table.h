@@ -10,6 +10,7 @@
 
 #include "run/code_columns.h"
 #include "run/colnames.h"
+#include "run/large_buffer.h"
 
 namespace qelvo {
 
@@ -60,7 +61,7 @@ class EpisodeTable {
   static constexpr std::uint32_t kRewriteFlag = 0x80000000u;
   static constexpr std::uint32_t kLengthMask = 0x7FFFFFFFu;
 
-  std::unique_ptr<char[]> buffer_;
+  LargeBuffer buffer_;
   std::size_t bufferSize_ = 0;
   std::vector<std::uint64_t> starts_;
   std::vector<std::uint32_t> lengths_;  // kRewriteFlag marks a record that is not verbatim

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <system_error>
@@ -99,7 +100,8 @@ struct CFile {
 
 }  // namespace
 
-Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding) {
+Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding,
+                                const std::function<void(const char*, std::size_t)>& onBlock) {
   const fs::path native = pathFromUtf8(path);
   std::error_code ec;
   const fs::file_status status = fs::status(native, ec);
@@ -123,25 +125,31 @@ Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding) {
   const std::uintmax_t expected = fs::file_size(native, ec);
   std::size_t capacity = ec ? 1 << 20 : static_cast<std::size_t>(expected);
 
+  constexpr std::size_t kBlock = std::size_t{4} << 20;
   FileBytes bytes;
-  bytes.data = std::make_unique_for_overwrite<char[]>(capacity + padding);
+  bytes.data = allocateLarge(capacity + padding);
   for (;;) {
-    const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, capacity - bytes.size, in.file);
-    bytes.size += got;
+    if (bytes.size == capacity) {
+      // The file is longer than its size said (it grew, or its size is unknown): read on.
+      const int next = std::fgetc(in.file);
+      if (next == EOF) break;
+      capacity = capacity * 2 + 1;
+      LargeBuffer grown = allocateLarge(capacity + padding);
+      std::memcpy(grown.get(), bytes.data.get(), bytes.size);
+      grown[bytes.size] = static_cast<char>(next);
+      onBlock(grown.get() + bytes.size, 1);
+      ++bytes.size;
+      bytes.data = std::move(grown);
+    }
+    const std::size_t wanted = std::min(kBlock, capacity - bytes.size);
+    const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, wanted, in.file);
     if (std::ferror(in.file) != 0) {
       return RunError{path, 0, "the file cannot be read (" + lastErrorText() +
                                    "); check the disk or copy the file to a local folder and try again"};
     }
-    if (bytes.size < capacity) break;  // end of file
-    // The file is longer than its size said (it grew, or its size is unknown): read on.
-    const int next = std::fgetc(in.file);
-    if (next == EOF) break;
-    const std::size_t larger = capacity * 2 + 1;
-    auto grown = std::make_unique_for_overwrite<char[]>(larger + padding);
-    std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-    grown[bytes.size++] = static_cast<char>(next);
-    bytes.data = std::move(grown);
-    capacity = larger;
+    onBlock(bytes.data.get() + bytes.size, got);
+    bytes.size += got;
+    if (got < wanted) break;  // end of file
   }
   return bytes;
 }

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/large_buffer.h"
 #include "run/run_error.h"
 
 namespace qelvo::platform {
@@ -19,10 +21,13 @@ std::string utf8FromPath(const std::filesystem::path& path);
 
 /// A whole file read into memory, with `padding` spare bytes after its end.
 struct FileBytes {
-  std::unique_ptr<char[]> data;
+  LargeBuffer data;
   std::size_t size = 0;
 };
-Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding);
+/// Reads the file at `path` (UTF-8) in blocks, handing each block to `onBlock` while it is
+/// still in the cache.
+Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding,
+                                const std::function<void(const char*, std::size_t)>& onBlock);
 
 /// A file that is written under a temporary name beside its destination and takes the
 /// destination's name only when commit() succeeds. Destroyed uncommitted, it removes its
