@@ -166,3 +166,34 @@ TEST(Reader, MissingFileAndFolderAreRefused) {
 
 }  // namespace
 }  // namespace qelvo
+
+namespace qelvo {
+namespace {
+
+TEST(Reader, SameResultWhereverRecordsFallInTheScanBlocks) {
+  // The scanner works 64 bytes at a time; shifting the records across block boundaries by
+  // leading empty lines must not change a field or a code.
+  const std::string records = test::episodeLine({{0, "id-1"}, {1, "3"}, {3, "2"}, {20, "4"}, {58, "1"}}) + "\n" +
+                              "\"q,1\",1,\"2\",x\"y,,\"\"\n" + test::numberedFields(59) + "\r\n" +
+                              test::episodeLine({{1, "1"}, {2, "12"}, {57, "3"}}) + "\n";
+  const Result<EpisodeFile> reference = parseEpisodeFile(records, "in.csv");
+  ASSERT_TRUE(reference.ok());
+  std::string scratchA;
+  std::string scratchB;
+  for (std::size_t shift = 1; shift < 140; ++shift) {
+    const Result<EpisodeFile> shifted = parseEpisodeFile(std::string(shift, '\n') + records, "in.csv");
+    ASSERT_TRUE(shifted.ok()) << shift;
+    ASSERT_EQ(shifted->records.size(), reference->records.size());
+    for (std::size_t r = 0; r < reference->records.size(); ++r) {
+      EXPECT_EQ(shifted->records.record(r).fields(scratchA), reference->records.record(r).fields(scratchB))
+          << "shift " << shift << " record " << r;
+      EXPECT_EQ(shifted->records.record(r).isVerbatim(), reference->records.record(r).isVerbatim());
+      for (std::size_t f = 1; f < kFieldCount; ++f) {
+        EXPECT_EQ(shifted->codes.at(f, r), reference->codes.at(f, r)) << "shift " << shift << " field " << f;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qelvo
