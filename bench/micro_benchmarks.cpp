@@ -1,0 +1,143 @@
+// Micro-benchmarks of the grouping run's stages over 100,000 generated records in memory,
+// so that a change can be measured where it is made:
+//   build/bench/qelvo-micro-benchmarks [--benchmark_filter=Read]
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench/episode_generator.h"
+#include "classification/class_assignment.h"
+#include "classification/record_measures.h"
+#include "classification/weight_table.h"
+#include "run/episode_reader.h"
+#include "run/episode_writer.h"
+#include "run/grouping_table.h"
+#include "run/normalise.h"
+
+namespace qelvo {
+namespace {
+
+constexpr std::uint64_t kRecords = 100000;
+
+const std::string& content() {
+  static const std::string text = bench::generateEpisodes(kRecords, {});
+  return text;
+}
+
+EpisodeFile readContent() {
+  Result<EpisodeFile> file = parseEpisodeFile(content(), "bench.csv");
+  if (!file) throw std::runtime_error(file.error().message());
+  return std::move(file.value());
+}
+
+/// A working table that has passed the stages before `stage` (1-based, as in a run).
+GroupingTable tableBefore(int stage) {
+  EpisodeFile file = readContent();
+  GroupingTable table;
+  table.fields = std::move(file.codes);
+  const WeightTable& weights = WeightTable::instance();
+  if (stage > 3) normaliseCodes(table);
+  if (stage > 4) {
+    normaliseItems(table);
+    computeRecordMeasures(table);
+  }
+  if (stage > 5) computeLsp16Measures(table);
+  if (stage > 6) joinWeights(table, weights);
+  if (stage > 7) gatherItemVectors(table);
+  if (stage > 8) convertItemsToNumbers(table);
+  if (stage > 9) computeWeightedSums(table, weights);
+  if (stage > 10) computeComplexityScores(table, weights);
+  return table;
+}
+
+void setCounters(benchmark::State& state) {
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRecords));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content().size()));
+}
+
+void Read(benchmark::State& state) {
+  for (auto _ : state) {
+    EpisodeFile file = readContent();
+    benchmark::DoNotOptimize(file.records.size());
+  }
+  setCounters(state);
+}
+
+void NormaliseCodes(benchmark::State& state) {
+  GroupingTable table = tableBefore(3);
+  for (auto _ : state) {
+    normaliseCodes(table);  // same work on every pass, whatever the bytes hold
+    benchmark::ClobberMemory();
+  }
+  setCounters(state);
+}
+
+void NormaliseItemsAndMeasures(benchmark::State& state) {
+  GroupingTable table = tableBefore(4);
+  for (auto _ : state) {
+    normaliseItems(table);
+    computeRecordMeasures(table);
+    benchmark::ClobberMemory();
+  }
+  setCounters(state);
+}
+
+void Lsp16Measures(benchmark::State& state) {
+  GroupingTable table = tableBefore(5);
+  for (auto _ : state) {
+    computeLsp16Measures(table);
+    benchmark::ClobberMemory();
+  }
+  setCounters(state);
+}
+
+void WeightStages(benchmark::State& state) {
+  const WeightTable& weights = WeightTable::instance();
+  for (auto _ : state) {
+    state.PauseTiming();
+    GroupingTable table = tableBefore(6);
+    state.ResumeTiming();
+    joinWeights(table, weights);
+    gatherItemVectors(table);
+    convertItemsToNumbers(table);
+    computeWeightedSums(table, weights);
+    computeComplexityScores(table, weights);
+    benchmark::ClobberMemory();
+  }
+  setCounters(state);
+}
+
+void ClassCodes(benchmark::State& state) {
+  const GroupingTable table = tableBefore(11);
+  for (auto _ : state) {
+    std::vector<ClassCode> codes = assignClassCodes(table, WeightTable::instance());
+    benchmark::DoNotOptimize(codes.data());
+  }
+  setCounters(state);
+}
+
+void Write(benchmark::State& state) {
+  const EpisodeFile file = readContent();
+  const GroupingTable table = tableBefore(11);
+  const std::vector<ClassCode> codes = assignClassCodes(table, WeightTable::instance());
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    appendGroupedLines(file.records, codes, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  setCounters(state);
+}
+
+BENCHMARK(Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(NormaliseCodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(NormaliseItemsAndMeasures)->Unit(benchmark::kMillisecond);
+BENCHMARK(Lsp16Measures)->Unit(benchmark::kMillisecond);
+BENCHMARK(WeightStages)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClassCodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Write)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qelvo
+
+BENCHMARK_MAIN();
