@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace qelvo {
 
@@ -27,16 +28,19 @@ double roundToFiveDecimals(double value) {
   const double magnitude = std::fabs(value);
   if (!(magnitude < kFastLimit)) return std::isfinite(value) ? roundThroughText(value) : value;
 
-  // magnitude × 1e5 is exactly scaled + error (an exact product split by fma).
   const double scaled = magnitude * kScale;
-  const double error = std::fma(magnitude, kScale, -scaled);
-  double whole = std::floor(scaled);
+  // scaled is not negative and below 2^51: truncation is its floor, and exact
+  double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
   // Exact: the fraction's bits are those of scaled; when the fraction is below 1/4 the
   // difference may be inexact but is clearly negative, which is all that matters there.
   const double aboveHalf = (scaled - whole) - 0.5;
-  // error is at most half a unit of scaled, while a nonzero aboveHalf is at least one unit,
-  // so error decides only when scaled itself lies on the half.
-  const bool up = aboveHalf > 0 || (aboveHalf == 0 && (error > 0 || (error == 0 && std::fmod(whole, 2.0) != 0)));
+  // The rounding error of scaled is at most half a unit of scaled, while a nonzero aboveHalf
+  // is at least one unit: only when scaled lies on the half does the error decide.
+  bool up = aboveHalf > 0;
+  if (aboveHalf == 0) {
+    const double error = std::fma(magnitude, kScale, -scaled);  // magnitude × 1e5 = scaled + error
+    up = error > 0 || (error == 0 && std::fmod(whole, 2.0) != 0);
+  }
   if (up) whole += 1;
   // whole and 1e5 are exact doubles, so the quotient is the double nearest to whole / 10^5.
   const double rounded = whole / kScale;

@@ -10,36 +10,25 @@ namespace qelvo {
 
 namespace {
 
-using ByteTable = std::array<std::uint8_t, 256>;
-
-/// 1 for each of the listed one-character codes, 0 for every other byte.
-constexpr ByteTable marks(std::string_view codes) {
-  ByteTable table{};
-  for (char c : codes) table[static_cast<unsigned char>(c)] = 1;
-  return table;
+// The one rule behind add_all, add_lsp and the stage loops below. A normalised code is one
+// character, so "is one of "0" to "4"" is a test of that one byte; the byte arithmetic is
+// exact set membership (every other byte, '\0' included, maps above 4) and lets the
+// column loops run on whole vectors of bytes.
+constexpr std::uint8_t isHonosItemCode(char code) { return static_cast<unsigned char>(code - '0') <= 4 ? 1 : 0; }
+constexpr std::uint8_t isLsp16ItemCode(char code) { return static_cast<unsigned char>(code - '0') <= 3 ? 1 : 0; }
+/// The value of a valid LSP-16 code, 0 for any other byte.
+constexpr std::uint8_t lsp16ItemValue(char code) {
+  return isLsp16ItemCode(code) ? static_cast<std::uint8_t>(code - '0') : 0;
 }
 
-// The one rule behind add_all, add_lsp and the stage loops below: a code is valid when
-// its byte is marked here. A normalised code is one character, so this is the whole-text
-// test "is one of ...".
-constexpr ByteTable kHonosItemValid = marks("01234");
-constexpr ByteTable kLsp16ItemValid = marks("0123");
-constexpr ByteTable kLsp16ItemValue = [] {
-  ByteTable table{};
-  for (char c : std::string_view("0123")) table[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(c - '0');
-  return table;
-}();
-
-constexpr std::uint8_t valid(const ByteTable& table, char code) { return table[static_cast<unsigned char>(code)]; }
-
-/// Adds the validity marks of `count` item columns starting at field `first` to `counts`.
+/// Counts, per row, the valid codes among `count` item columns starting at field `first`.
 void countValid(const GroupingTable& table, std::size_t first, std::size_t count, std::vector<std::uint8_t>& counts) {
-  counts.assign(table.size(), 0);
+  const std::size_t rows = table.size();
+  counts.assign(rows, 0);
+  std::uint8_t* __restrict const out = counts.data();
   for (std::size_t f = first; f < first + count; ++f) {
-    const std::span<const char> column = table.fields.column(f);
-    for (std::size_t r = 0; r < column.size(); ++r) {
-      counts[r] = static_cast<std::uint8_t>(counts[r] + valid(kHonosItemValid, column[r]));
-    }
+    const char* __restrict const column = table.fields.column(f).data();
+    for (std::size_t r = 0; r < rows; ++r) out[r] = static_cast<std::uint8_t>(out[r] + isHonosItemCode(column[r]));
   }
 }
 
@@ -64,7 +53,7 @@ OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std::uint8_t h
 
 int add_all(std::span<const char> items) {
   int count = 0;
-  for (char item : items) count += valid(kHonosItemValid, item);
+  for (char item : items) count += isHonosItemCode(item);
   return count;
 }
 
@@ -72,8 +61,8 @@ std::pair<int, int> add_lsp(std::span<const char> items) {
   int sum = 0;
   int status = 0;
   for (char item : items) {
-    sum += kLsp16ItemValue[static_cast<unsigned char>(item)];
-    status |= valid(kLsp16ItemValid, item) ^ 1;
+    sum += lsp16ItemValue(item);
+    status |= isLsp16ItemCode(item) ^ 1;
   }
   return {sum, status};
 }
@@ -102,13 +91,13 @@ void computeLsp16Measures(GroupingTable& table) {
   const std::size_t rows = table.size();
   table.lsp16ComplexityScore.assign(rows, 0);
   table.lsp16ComplexityStatus.assign(rows, 0);
+  std::uint8_t* __restrict const score = table.lsp16ComplexityScore.data();
+  std::uint8_t* __restrict const status = table.lsp16ComplexityStatus.data();
   for (std::size_t f = field::lsp16Item01; f < field::lsp16Item01 + kLsp16Items; ++f) {
-    const std::span<const char> column = std::as_const(table.fields).column(f);
+    const char* __restrict const column = table.fields.column(f).data();
     for (std::size_t r = 0; r < rows; ++r) {
-      const char item = column[r];
-      table.lsp16ComplexityScore[r] =
-          static_cast<std::uint8_t>(table.lsp16ComplexityScore[r] + kLsp16ItemValue[static_cast<unsigned char>(item)]);
-      table.lsp16ComplexityStatus[r] |= static_cast<std::uint8_t>(valid(kLsp16ItemValid, item) ^ 1);
+      score[r] = static_cast<std::uint8_t>(score[r] + lsp16ItemValue(column[r]));
+      status[r] = static_cast<std::uint8_t>(status[r] | (isLsp16ItemCode(column[r]) ^ 1));
     }
   }
 }

@@ -31,25 +31,24 @@ void joinWeights(GroupingTable& table, const WeightTable& weights) {
 void gatherItemVectors(GroupingTable& table) {
   const CodeColumns& fields = table.fields;
   const std::size_t rows = table.size();
-  std::array<const char*, kHonoscaItems> honosca{};
-  std::array<const char*, kHonosItems> honos{};
-  std::array<const char*, kHonos65Items> honos65{};
-  for (std::size_t i = 0; i < kHonoscaItems; ++i) honosca[i] = fields.column(field::honoscaItem01 + i).data();
-  for (std::size_t i = 0; i < kHonosItems; ++i) honos[i] = fields.column(field::honosItem01 + i).data();
-  for (std::size_t i = 0; i < kHonos65Items; ++i) honos65[i] = fields.column(field::honos65Item01 + i).data();
+  // The first 12 items of each instrument, chosen per row without a branch: "1" HoNOSCA,
+  // "2" HoNOS, every other age group (the invalid "9" too) HoNOS 65+.
+  std::array<std::array<const char*, 12>, 3> instruments{};
+  for (std::size_t i = 0; i < 12; ++i) {
+    instruments[0][i] = fields.column(field::honoscaItem01 + i).data();
+    instruments[1][i] = fields.column(field::honosItem01 + i).data();
+    instruments[2][i] = fields.column(field::honos65Item01 + i).data();
+  }
+  const char* const honoscaItem13 = fields.column(field::honoscaItem01 + 12).data();
   const char* const ageGroup = fields.column(field::ageGroup).data();
 
   table.itemVector.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) {
+    const char age = ageGroup[r];
+    const std::array<const char*, 12>& source = instruments[age == '1' ? 0 : age == '2' ? 1 : 2];
     std::array<std::uint8_t, kItemPositions>& vector = table.itemVector[r];
-    if (ageGroup[r] == '1') {
-      for (std::size_t i = 0; i < kHonoscaItems; ++i) vector[i] = static_cast<std::uint8_t>(honosca[i][r]);
-      continue;
-    }
-    // Every age group other than "1" and "2", the invalid "9" included, takes HoNOS 65+.
-    const std::array<const char*, 12>& source = ageGroup[r] == '2' ? honos : honos65;
-    for (std::size_t i = 0; i < source.size(); ++i) vector[i] = static_cast<std::uint8_t>(source[i][r]);
-    vector[kItemPositions - 1] = 0;
+    for (std::size_t i = 0; i < 12; ++i) vector[i] = static_cast<std::uint8_t>(source[i][r]);
+    vector[12] = age == '1' ? static_cast<std::uint8_t>(honoscaItem13[r]) : 0;
   }
 }
 
