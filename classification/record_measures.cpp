@@ -1,8 +1,6 @@
 #include "classification/record_measures.h"
 
-#include <array>
 #include <cstdint>
-#include <string_view>
 #include <utility>
 #include <vector>
 

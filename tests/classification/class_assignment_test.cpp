@@ -181,7 +181,7 @@ TEST(ClassAssignment, ProducesExactlyTheNinetyTwoCodes) {
   // File bytes: setting "3" is setting 2, "2" is not recognised.
   const std::string flags = "129", settings = "132", phases = "12349", ageGroups = "1239", mhlsCodes = "129";
   // HoNOS-family items: all 0 (below every threshold), all 4 (at or above), one invalid.
-  const std::string honosPatterns[] = {std::string(13, '0'), std::string(13, '4'), "9" + std::string(12, '4')};
+  const std::string honosPatterns[] = {std::string(13, '0'), std::string(13, '4'), std::string(12, '4').insert(0, 1, '9')};
   // LSP-16 items: all 0 (below), all 3 (48, above), one invalid.
   const std::string lsp16Patterns[] = {std::string(16, '0'), std::string(16, '3'), std::string(15, '3') + "9"};
 
