@@ -11,6 +11,7 @@
 
 #include "episode_file_fixture.h"
 #include "gui/window_geometry.h"
+#include "gui/window_texts.h"
 #include "gui_test_main.h"
 #include "window_fixture.h"
 
@@ -69,6 +70,7 @@ class MainWindowTest : public QObject {
                           "HonoscaItem 1-13, HonosItem 1-12, Honos65Item 1-12, LspItem 1-16",
                           "Once the data is processed, a sample of grouping output will be displayed below for "
                           "your quick review."}));
+    QCOMPARE(QString(qelvo::kInstructionText).count('\r'), 2);  // kept as the program's text
     QCOMPARE(gui->label->font().family(), QString("Helvetica"));
     QCOMPARE(gui->label->font().pointSize(), 9);
     QVERIFY(gui->label->font().bold());
@@ -94,6 +96,43 @@ class MainWindowTest : public QObject {
 
     QVERIFY(!gui->tree->rootIsDecorated());
     QCOMPARE(previewRows(gui), 0);
+  }
+
+  void gridSpacing() {
+    TestWindow window;
+    window.master->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.master));
+    const qelvo::QelvoGUI* gui = window.gui;
+    const QWidget* central = window.master->centralWidget();
+    auto bottom = [](const QWidget* widget) { return widget->y() + widget->height(); };
+    auto right = [](const QWidget* widget) { return widget->x() + widget->width(); };
+
+    // Row 0: the label across the whole width from the top.
+    QCOMPARE(gui->label->geometry(), QRect(0, 0, central->width(), gui->label->height()));
+    // Rows 1 and 2: buttons 25 from the left and 15 from the rows' edges; boxes 100 from
+    // column 1's start and, as 200 characters do not fit, 100 from the right edge.
+    QCOMPARE(gui->select_button->pos(), QPoint(25, bottom(gui->label) + 15));
+    QCOMPARE(gui->selectoutput_button->pos(), QPoint(25, bottom(gui->select_button) + 30));
+    const int column1 = gui->select_txt->x() - 100;
+    for (const QLineEdit* box : {gui->select_txt, gui->selectoutput_txt, gui->submit_txt}) {
+      QCOMPARE(box->x(), column1 + 100);
+      QCOMPARE(right(box), central->width() - 100);
+    }
+    QVERIFY(column1 >= right(gui->selectoutput_button) + 25);
+    // Row 3: Submit with no space above; the bar at the cell's right edge, 80 before
+    // column 1, and clear of the button.
+    const int row3 = bottom(gui->selectoutput_button) + 15;
+    QCOMPARE(gui->submit_button->x(), 25);
+    QCOMPARE(right(gui->progress), column1 - 80);
+    QVERIFY(gui->progress->x() >= right(gui->submit_button));
+    QVERIFY(gui->progress->x() >= 80);
+    const int row3Height = std::max({gui->submit_button->height(), gui->submit_txt->height(), gui->progress->height()});
+    QVERIFY(gui->submit_button->y() >= row3);
+    // Row 4: the separator across the full width, 10 below row 3 and 10 above the table.
+    QCOMPARE(gui->sep->geometry(), QRect(0, row3 + row3Height + 10, central->width(), gui->sep->height()));
+    // Row 5: the table takes all the rest.
+    QCOMPARE(gui->tree->geometry(),
+             QRect(0, bottom(gui->sep) + 10, central->width(), central->height() - bottom(gui->sep) - 10));
   }
 
   void headingsAndWidths() {

@@ -1,5 +1,6 @@
 // Runs through the window: progress, preview, completion message, failures, and the window
 // destroyed while a run is under way.
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -52,9 +53,12 @@ QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-/// A run performer: the real run, held after its read stage until stop is requested.
+/// A run performer: the real run, held after its read stage until released or stopped.
 struct HeldRun {
   struct State {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    bool released = false;
     std::atomic<bool> held{false};
     std::atomic<bool> stopped{false};
     std::atomic<bool> returned{false};
@@ -67,10 +71,9 @@ struct HeldRun {
       void report(int percent) override {
         request->sink->report(percent);
         if (percent != 10) return;
-        std::mutex mutex;
-        std::unique_lock lock(mutex);
+        std::unique_lock lock(state->mutex);
         state->held = true;
-        std::condition_variable_any().wait(lock, request->stop, [] { return false; });
+        state->changed.wait(lock, request->stop, [this] { return state->released; });
       }
     };
     GateSink gate;
@@ -82,6 +85,14 @@ struct HeldRun {
     state->stopped = !result.ok();
     state->returned = true;
     return result;
+  }
+
+  void release() const {
+    {
+      std::scoped_lock lock(state->mutex);
+      state->released = true;
+    }
+    state->changed.notify_all();
   }
 
   std::shared_ptr<State> state = std::make_shared<State>();
@@ -128,6 +139,7 @@ class WindowRunTest : public QObject {
       offThread = offThread || QThread::currentThread() != thread();
     });
     EnableWatcher watcher(gui);
+    QAbstractItemModelTester modelTester(gui->tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     window.entry("Main", "Submit")->trigger();
     QVERIFY(!gui->submit_button->isEnabled());
@@ -236,6 +248,36 @@ class WindowRunTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(gui->submit_button->isEnabled(), kRunTimeoutMs);
     QCOMPARE(gui->submit_txt->text(), folder.filePath("later_grouped.csv") + " is created after grouping");
     QCOMPARE(gui->tree->model()->rowCount(), 5);
+  }
+
+  void choicesDuringARunApplyToTheNext() {
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir("first") && QDir(folder.path()).mkdir("second"));
+    const QString input = folder.filePath("first.csv");
+    qelvo::test::writeEpisodeFile(input, qelvo::test::makeEpisodes(4));
+    HeldRun run;
+    TestWindow window(false, run);
+    qelvo::QelvoGUI* gui = window.gui;
+    window.dialogs->inputFiles << input << folder.filePath("second.csv");
+    window.dialogs->outputFolders << folder.filePath("first") << folder.filePath("second");
+    gui->select_button->click();
+    gui->selectoutput_button->click();
+    gui->submit_button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(run.state->held, kRunTimeoutMs);
+
+    gui->select_button->click();
+    gui->selectoutput_button->click();
+    gui->select_txt->setText(folder.filePath("typed.csv"));
+    QVERIFY(!gui->submit_button->isEnabled());
+    run.release();
+    QTRY_VERIFY_WITH_TIMEOUT(gui->submit_button->isEnabled(), kRunTimeoutMs);
+
+    QVERIFY(QFile::exists(folder.filePath("first/first_grouped.csv")));
+    QVERIFY(filesIn(folder.filePath("second")).isEmpty());
+    QCOMPARE(gui->submit_txt->text(), folder.filePath("first/first_grouped.csv") + " is created after grouping");
+    QCOMPARE(gui->tree->model()->rowCount(), 4);
+    QCOMPARE(gui->outputpath, folder.filePath("second"));
+    QCOMPARE(gui->select_txt->text(), folder.filePath("typed.csv"));
   }
 
   void destroyedMidRun_data() {
