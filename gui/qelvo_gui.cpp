@@ -138,6 +138,16 @@ void QelvoGUI::buildWidgets() {
   sep->setFrameShadow(QFrame::Sunken);
   grid->addLayout(paddedCell(sep, QMargins(0, 10, 0, 10)), 4, 0, 1, 2);
 
+  buildPreview(central, grid);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(5, 1);
+  connect(select_button, &QPushButton::clicked, this, &QelvoGUI::selected);
+  connect(selectoutput_button, &QPushButton::clicked, this, &QelvoGUI::selectedOutput);
+  connect(submit_button, &QPushButton::clicked, this, &QelvoGUI::clicked);
+  master->setCentralWidget(central);
+}
+
+void QelvoGUI::buildPreview(QWidget* central, QGridLayout* grid) {
   tree = new QTreeView(central);
   previewModel_ = new PreviewModel(tree);
   tree->setModel(previewModel_);
@@ -158,13 +168,6 @@ void QelvoGUI::buildWidgets() {
       header->resizeSection(static_cast<int>(column), width);
     }
   }
-
-  grid->setColumnStretch(1, 1);
-  grid->setRowStretch(5, 1);
-  connect(select_button, &QPushButton::clicked, this, &QelvoGUI::selected);
-  connect(selectoutput_button, &QPushButton::clicked, this, &QelvoGUI::selectedOutput);
-  connect(submit_button, &QPushButton::clicked, this, &QelvoGUI::clicked);
-  master->setCentralWidget(central);
 }
 
 void QelvoGUI::selected() {

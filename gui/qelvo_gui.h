@@ -14,6 +14,7 @@
 
 class QAction;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMainWindow;
@@ -95,6 +96,7 @@ class QelvoGUI final : public QObject {
  private:
   void buildMenus();
   void buildWidgets();
+  void buildPreview(QWidget* central, QGridLayout* grid);
   void setProgress(int percent);
   void setSubmitEnabled(bool enabled);
   void showStatus(const QString& text);
