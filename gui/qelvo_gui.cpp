@@ -1,0 +1,269 @@
+#include "gui/qelvo_gui.h"
+
+#include <QAction>
+#include <QFont>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
+#include <iostream>
+#include <utility>
+
+#include "gui/character_width_line_edit.h"
+#include "gui/help_window.h"
+#include "gui/padded_cell.h"
+#include "gui/preview_columns.h"
+#include "gui/preview_model.h"
+#include "gui/qt_dialogs.h"
+#include "gui/window_geometry.h"
+#include "gui/window_progress_sink.h"
+#include "gui/window_texts.h"
+#include "run/grouped_file_name.h"
+#include "run/number_format.h"
+
+namespace qelvo {
+
+namespace {
+
+constexpr int kTextBoxCharacters = 200;
+constexpr int kProgressBarLength = 50;
+
+QString fromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QelvoGUI::QelvoGUI(QMainWindow* master_window, bool debug, WindowEnvironment environment)
+    : QObject(master_window), master(master_window), debug_(debug), environment_(std::move(environment)) {
+  if (environment_.out == nullptr) environment_.out = &std::cout;
+  if (!environment_.dialogs) environment_.dialogs = std::make_shared<QtDialogs>();
+  if (!environment_.perform) environment_.perform = &GroupingRun::perform;
+
+  // Closing the main window destroys it, which ends the program (and this controller).
+  master->setAttribute(Qt::WA_DeleteOnClose);
+  master->setWindowTitle(QString::fromUtf8(kWindowTitle));
+  centreWindow(master);
+  buildMenus();
+  buildWidgets();
+  path.clear();
+  outputpath.clear();
+  setProgress(0);
+  if (debug_) *environment_.out << "GUI version" << std::endl;
+}
+
+QelvoGUI::~QelvoGUI() {
+  // The run stops at its next stage and writes nothing; the changes it queued die with
+  // this object.
+  if (worker_.joinable()) {
+    worker_.request_stop();
+    worker_.join();
+  }
+}
+
+void QelvoGUI::centreWindow(QWidget* window) {
+  window->resize(kMainWindowSize);
+  window->move(centredPosition(window->screen()->size()));
+}
+
+void QelvoGUI::buildMenus() {
+  QMenuBar* bar = master->menuBar();
+  filemenu = bar->addMenu(QStringLiteral("Main"));
+  filemenu->setTearOffEnabled(false);
+  connect(filemenu->addAction(QStringLiteral("Select input")), &QAction::triggered, this, &QelvoGUI::selected);
+  submitEntry_ = filemenu->addAction(QStringLiteral("Submit"));
+  connect(submitEntry_, &QAction::triggered, this, &QelvoGUI::clicked);
+  filemenu->addSeparator();
+  connect(filemenu->addAction(QStringLiteral("Exit")), &QAction::triggered, master, &QWidget::close);
+
+  QMenu* about = bar->addMenu(QStringLiteral("About"));
+  about->setTearOffEnabled(false);
+  connect(about->addAction(QStringLiteral("Help")), &QAction::triggered, this, &QelvoGUI::helpitem);
+}
+
+void QelvoGUI::buildWidgets() {
+  auto* central = new QWidget(master);
+  auto* grid = new QGridLayout(central);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+
+  label = new QLabel(QString::fromUtf8(kInstructionText).replace(QLatin1Char('\r'), QLatin1Char('\n')), central);
+  QFont font(QStringLiteral("Helvetica"), 9);
+  font.setBold(true);
+  label->setFont(font);
+  grid->addWidget(label, 0, 0, 1, 2);
+
+  select_button = new QPushButton(QStringLiteral("Select input file"), central);
+  select_txt = new CharacterWidthLineEdit(kTextBoxCharacters, central);
+  selectoutput_button = new QPushButton(QStringLiteral("Select output file"), central);
+  selectoutput_txt = new CharacterWidthLineEdit(kTextBoxCharacters, central);
+  submit_button = new QPushButton(QStringLiteral("Submit"), central);
+  submit_txt = new CharacterWidthLineEdit(kTextBoxCharacters, central);
+  progress = new QProgressBar(central);
+  progress->setOrientation(Qt::Horizontal);
+  progress->setRange(0, 100);
+  progress->setTextVisible(false);
+  progress->setFixedWidth(kProgressBarLength);
+
+  const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+  const QMargins buttonSpace(25, 15, 25, 15);
+  const QMargins boxSpace(100, 0, 100, 0);
+  grid->addLayout(paddedCell(select_button, buttonSpace, left), 1, 0);
+  grid->addLayout(paddedCell(select_txt, boxSpace, left), 1, 1);
+  grid->addLayout(paddedCell(selectoutput_button, buttonSpace, left), 2, 0);
+  grid->addLayout(paddedCell(selectoutput_txt, boxSpace, left), 2, 1);
+  // The Submit button and the progress bar share one cell, at its two edges.
+  grid->addLayout(paddedCell(submit_button, QMargins(25, 0, 25, 0), left), 3, 0);
+  grid->addLayout(paddedCell(progress, QMargins(80, 0, 80, 0), Qt::AlignRight | Qt::AlignVCenter), 3, 0);
+  // Qt's push buttons are at least 80 pixels wide, wide enough for the bar's left space to
+  // reach into the button; the cell is widened so that the bar starts where the button ends.
+  grid->addItem(new QSpacerItem(25 + submit_button->sizeHint().width() + kProgressBarLength + 80, 0,
+                                QSizePolicy::Minimum, QSizePolicy::Minimum),
+                3, 0);
+  grid->addLayout(paddedCell(submit_txt, boxSpace, left), 3, 1);
+  submit_txt->clear();
+  submit_txt->setText(QString::fromUtf8(kStatusAtStart));
+
+  sep = new QFrame(central);
+  sep->setFrameShape(QFrame::HLine);
+  sep->setFrameShadow(QFrame::Sunken);
+  grid->addLayout(paddedCell(sep, QMargins(0, 10, 0, 10)), 4, 0, 1, 2);
+
+  buildPreview(central, grid);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(5, 1);
+  connect(select_button, &QPushButton::clicked, this, &QelvoGUI::selected);
+  connect(selectoutput_button, &QPushButton::clicked, this, &QelvoGUI::selectedOutput);
+  connect(submit_button, &QPushButton::clicked, this, &QelvoGUI::clicked);
+  master->setCentralWidget(central);
+}
+
+void QelvoGUI::buildPreview(QWidget* central, QGridLayout* grid) {
+  tree = new QTreeView(central);
+  previewModel_ = new PreviewModel(tree);
+  tree->setModel(previewModel_);
+  tree->setRootIsDecorated(false);
+  tree->setItemsExpandable(false);
+  tree->setUniformRowHeights(true);
+  // The 6-pixel item columns show the first pixels of their text, not an ellipsis.
+  tree->setTextElideMode(Qt::ElideNone);
+  tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The table asks for far more rows than fit, so it simply takes all of row 5.
+  grid->addWidget(tree, 5, 0, 1, 2);
+  QHeaderView* header = tree->header();
+  header->setMinimumSectionSize(1);  // the item columns are narrower than Qt's minimum
+  header->setTextElideMode(Qt::ElideNone);
+  for (std::size_t column = 0; column < kPreviewColumns; ++column) {
+    if (const int width = previewColumnWidth(column); width > 0) {
+      header->resizeSection(static_cast<int>(column), width);
+    }
+  }
+}
+
+void QelvoGUI::selected() {
+  const QString chosen = environment_.dialogs->chooseInputFile(master);
+  select_txt->clear();
+  select_txt->setText(chosen);
+  previewModel_->clear();
+}
+
+void QelvoGUI::selectedOutput() {
+  outputpath = environment_.dialogs->chooseOutputFolder(master);
+  selectoutput_txt->clear();
+  selectoutput_txt->setText(outputpath);
+  if (debug_) *environment_.out << outputpath.toStdString() << std::endl;
+}
+
+void QelvoGUI::clicked() {
+  path = select_txt->text().trimmed();
+  if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseSensitive)) {
+    environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle), QString::fromUtf8(kWarningText));
+    return;
+  }
+  submit_txt->clear();
+  previewModel_->clear();
+  setSubmitEnabled(false);
+  grouping();
+}
+
+void QelvoGUI::grouping() {
+  std::string inputPath = path.toStdString();
+  std::string outputPath = groupedFileName(inputPath);
+  if (!outputpath.isEmpty()) outputPath = outputpath.toStdString() + pathSeparator() + outputPath;
+  // A previous worker has already issued its last change (Submit was enabled by it), so
+  // this waits at most for it to return.
+  worker_ = std::jthread([this, inputPath = std::move(inputPath), outputPath = std::move(outputPath)](
+                             std::stop_token stop) { updateProgress(inputPath, outputPath, std::move(stop)); });
+}
+
+void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& outputPath, std::stop_token stop) {
+  WindowProgressSink sink(this, [this](int percent) { setProgress(percent); });
+  RunRequest request;
+  request.inputPath = inputPath;
+  request.outputPath = outputPath;
+  request.sink = &sink;
+  request.makePreview = true;
+  request.stop = std::move(stop);
+  Result<GroupingResult> result = environment_.perform(request);
+  if (!result) {
+    post([this, message = fromUtf8(result.error().message())] {
+      showStatus(message);
+      setSubmitEnabled(true);
+    });
+    return;
+  }
+  // The rows travel to the window's thread in a shared block: queued calls copy their functor.
+  auto preview = std::make_shared<std::vector<PreviewRow>>(std::move(result->preview));
+  post([this, preview, output = fromUtf8(outputPath), records = result->size()] {
+    finishRun(std::move(*preview), output, records);
+  });
+}
+
+void QelvoGUI::finishRun(std::vector<PreviewRow> preview, const QString& outputPath, std::size_t records) {
+  treeRefresh(std::move(preview));
+  showStatus(outputPath + QString::fromUtf8(kCreatedSuffix));
+  setSubmitEnabled(true);
+  if (debug_) {
+    const double endTime = wallClockSeconds();
+    *environment_.out << "our grouper has finished running\n"
+                      << timingLine(records, endTime - environment_.startTime) << std::endl;
+  }
+}
+
+void QelvoGUI::treeRefresh(std::vector<PreviewRow> rows) {
+  if (rows.size() > kPreviewRows) rows.resize(kPreviewRows);
+  previewModel_->appendRows(std::move(rows));
+}
+
+void QelvoGUI::helpitem() { openHelpWindow(master); }
+
+void QelvoGUI::setProgress(int percent) {
+  progress_var = percent;
+  progress->setValue(progress_var);
+}
+
+void QelvoGUI::setSubmitEnabled(bool enabled) {
+  submit_button->setEnabled(enabled);
+  submitEntry_->setEnabled(enabled);
+}
+
+void QelvoGUI::showStatus(const QString& text) {
+  submit_txt->clear();
+  submit_txt->setText(text);
+}
+
+void QelvoGUI::post(std::function<void()> change) {
+  QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
+
+}  // namespace qelvo

@@ -1,0 +1,19 @@
+#include "gui/qt_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace qelvo {
+
+QString QtDialogs::chooseInputFile(QWidget* parent) {
+  return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("CSV files (*.csv)"));
+}
+
+QString QtDialogs::chooseOutputFolder(QWidget* parent) { return QFileDialog::getExistingDirectory(parent); }
+
+void QtDialogs::inform(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+}  // namespace qelvo

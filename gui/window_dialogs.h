@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+namespace qelvo {
+
+/// The modal dialogs the main window opens. The window holds them through this interface so
+/// that tests can answer them without a modal event loop.
+class WindowDialogs {
+ public:
+  virtual ~WindowDialogs() = default;
+
+  /// The open-file chooser with the "CSV files" (*.csv) filter; empty text when cancelled.
+  virtual QString chooseInputFile(QWidget* parent) = 0;
+  /// The folder chooser; empty text when cancelled.
+  virtual QString chooseOutputFolder(QWidget* parent) = 0;
+  /// A modal information box with one button to close it; returns when it is closed.
+  virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+}  // namespace qelvo

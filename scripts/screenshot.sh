@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds what is needed, opens the real main window on a virtual X display (Xvfb), groups
+# examples/input.csv through it and saves what the screen shows as docs/screenshot.png.
+# The grouped file is written into a scratch folder, which is removed afterwards.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QELVO_BUILD_DIR:-$root/build}"
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja
+fi
+cmake --build "$build" -j2 --target qelvo-screenshot-driver qelvo-generate-episodes
+
+input="$root/examples/input.csv"
+if [ ! -f "$input" ]; then
+  mkdir -p "$root/examples"
+  "$build/bench/qelvo-generate-episodes" --records 1500 --seed 1 "$input"
+fi
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$root/docs"
+# A desktop-sized screen, so the window sits centred as on a user's monitor. The driver
+# runs in the scratch folder: with no output folder chosen, the grouped file lands there.
+(cd "$scratch" && env -u QT_QPA_PLATFORM xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
+  "$build/tests/gui/qelvo-screenshot-driver" "$input" "$root/docs/screenshot.png")
+echo "screenshot: docs/screenshot.png"

@@ -1,0 +1,85 @@
+// The real Qt dialogs behind the window's dialog interface, answered while they are modal.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+#include "gui/qt_dialogs.h"
+#include "gui_test_main.h"
+
+namespace {
+
+/// Once the event loop runs, hands the active modal dialog to `answer`.
+void whenModal(std::function<void(QWidget*)> answer) {
+  QTimer::singleShot(0, [answer = std::move(answer)] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    QVERIFY(dialog != nullptr);
+    answer(dialog);
+  });
+}
+
+}  // namespace
+
+class QtDialogsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void informShowsOneButtonInformationBox() {
+    qelvo::QtDialogs dialogs;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype buttons = -1;
+    whenModal([&](QWidget* widget) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      QVERIFY(box != nullptr);
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->buttons().size();
+      box->accept();
+    });
+    dialogs.inform(nullptr, "Warning", "Please select input file first (.csv format)");
+    QCOMPARE(title, QString("Warning"));
+    QCOMPARE(text, QString("Please select input file first (.csv format)"));
+    QCOMPARE(icon, QMessageBox::Information);
+    QCOMPARE(buttons, qsizetype{1});
+  }
+
+  void inputFileChooserOffersCsvFiles() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("episodes.csv");
+    QFile(file).open(QIODevice::WriteOnly);
+    qelvo::QtDialogs dialogs;
+    QStringList filters;
+    whenModal([&](QWidget* widget) {
+      auto* chooser = qobject_cast<QFileDialog*>(widget);
+      QVERIFY(chooser != nullptr);
+      filters = chooser->nameFilters();
+      chooser->setDirectory(folder.path());
+      chooser->selectFile(file);
+      static_cast<QDialog*>(chooser)->accept();
+    });
+    QCOMPARE(dialogs.chooseInputFile(nullptr), file);
+    QCOMPARE(filters, QStringList({"CSV files (*.csv)"}));
+  }
+
+  void cancelledChoosersGiveEmptyText() {
+    qelvo::QtDialogs dialogs;
+    whenModal([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
+    QCOMPARE(dialogs.chooseInputFile(nullptr), QString());
+    bool folderMode = false;
+    whenModal([&](QWidget* widget) {
+      auto* chooser = qobject_cast<QFileDialog*>(widget);
+      QVERIFY(chooser != nullptr);
+      folderMode = chooser->fileMode() == QFileDialog::Directory;
+      chooser->reject();
+    });
+    QCOMPARE(dialogs.chooseOutputFolder(nullptr), QString());
+    QVERIFY(folderMode);
+  }
+};
+
+QELVO_GUI_TEST_MAIN(QtDialogsTest)
+#include "qt_dialogs_test.moc"

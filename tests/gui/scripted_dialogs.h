@@ -1,0 +1,32 @@
+#pragma once
+// Dialogs that answer from a script instead of asking a user, and remember what was shown.
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+#include "gui/window_dialogs.h"
+
+namespace qelvo::test {
+
+class ScriptedDialogs final : public WindowDialogs {
+ public:
+  struct Message {
+    QString title;
+    QString text;
+  };
+
+  /// The answers of the next choosers, in order; an empty answer is a cancelled chooser.
+  QStringList inputFiles;
+  QStringList outputFolders;
+  /// Every information box shown.
+  std::vector<Message> messages;
+
+  QString chooseInputFile(QWidget*) override { return inputFiles.isEmpty() ? QString() : inputFiles.takeFirst(); }
+  QString chooseOutputFolder(QWidget*) override {
+    return outputFolders.isEmpty() ? QString() : outputFolders.takeFirst();
+  }
+  void inform(QWidget*, const QString& title, const QString& text) override { messages.push_back({title, text}); }
+};
+
+}  // namespace qelvo::test

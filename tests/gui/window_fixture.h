@@ -1,0 +1,48 @@
+#pragma once
+// One main window under test, with scripted dialogs and its debug lines captured.
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <memory>
+#include <sstream>
+
+#include "gui/qelvo_gui.h"
+#include "run/number_format.h"
+#include "scripted_dialogs.h"
+
+namespace qelvo::test {
+
+struct TestWindow {
+  explicit TestWindow(bool debug = false, RunPerformer perform = {}, double startTime = wallClockSeconds())
+      : master(new QMainWindow) {
+    WindowEnvironment environment;
+    environment.out = &out;
+    environment.startTime = startTime;
+    environment.dialogs = dialogs;
+    environment.perform = std::move(perform);
+    gui = new QelvoGUI(master, debug, std::move(environment));
+  }
+  ~TestWindow() { delete master.data(); }
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  /// The entry of the menu bar's menu `menu` with the text `entry`, or null.
+  QAction* entry(const QString& menu, const QString& entryText) const {
+    for (QAction* menuAction : master->menuBar()->actions()) {
+      if (menuAction->text() != menu || menuAction->menu() == nullptr) continue;
+      for (QAction* action : menuAction->menu()->actions()) {
+        if (action->text() == entryText) return action;
+      }
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  std::ostringstream out;
+  QPointer<QMainWindow> master;
+  QelvoGUI* gui = nullptr;  // dies with master
+};
+
+}  // namespace qelvo::test
