@@ -83,16 +83,21 @@ class EpisodeReader {
 
 std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, char* code) {
   std::size_t fieldStart = static_cast<std::size_t>(start - data_);
+  SpecialBytes special = special_;  // a local copy stays in registers in the loop
+  special.seek(fieldStart);
   std::size_t field = 0;
   for (;;) {
-    const std::size_t at = special_.next(fieldStart);
+    const std::size_t at = special.pop();
     const char c = data_[at];
     if (c == '"') return std::nullopt;
     if (field - 1 < kFieldCount - 1) {  // fields 1 to 58 (field 0 wraps around)
       code[(field - 1) * stride_] = at - fieldStart == 1 ? data_[fieldStart] : 0;
     }
     ++field;
-    if (c != ',') return RecordScan{data_ + at, field, false};
+    if (c != ',') {
+      special_ = special;
+      return RecordScan{data_ + at, field, false};
+    }
     fieldStart = at + 1;
   }
 }

@@ -16,15 +16,18 @@ class SpecialBytes {
  public:
   explicit SpecialBytes(const char* begin) : begin_(begin) { load(0); }
 
-  /// Position (from the buffer's start) of the first special byte at or after `from`.
-  std::size_t next(std::size_t from) {
+  /// Moves to `from`: the next pop() returns the first special byte at or after it.
+  void seek(std::size_t from) {
     if (from - base_ >= 64) load(from & ~std::size_t{63});
-    std::uint64_t mask = mask_ & (~std::uint64_t{0} << (from - base_));
-    while (mask == 0) {
-      load(base_ + 64);
-      mask = mask_;
-    }
-    return base_ + static_cast<std::size_t>(countTrailingZeros(mask));
+    mask_ &= ~std::uint64_t{0} << (from - base_);
+  }
+
+  /// Position (from the buffer's start) of the next special byte; moves past it.
+  std::size_t pop() {
+    while (mask_ == 0) load(base_ + 64);
+    const std::size_t at = base_ + static_cast<std::size_t>(countTrailingZeros(mask_));
+    mask_ &= mask_ - 1;
+    return at;
   }
 
  private:
