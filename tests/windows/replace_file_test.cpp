@@ -91,17 +91,45 @@ INSTANTIATE_TEST_SUITE_P(
                       HolderCase{"ReadSharingReadWrite", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE}),
     [](const ::testing::TestParamInfo<HolderCase>& c) { return std::string(c.param.name); });
 
-TEST_F(ReplaceGroupedFile, InputHeldOpenWithoutSharingFailsTheReadClearly) {
-  const HANDLE holder = holdOpen("episodes.csv", GENERIC_WRITE, 0);
+struct InputHolderCase {
+  const char* name;
+  DWORD access;
+  DWORD shareMode;
+  bool readable;
+};
+
+void PrintTo(const InputHolderCase& c, std::ostream* os) { *os << c.name; }
+
+class InputHeldOpen : public ReplaceGroupedFile, public ::testing::WithParamInterface<InputHolderCase> {};
+
+TEST_P(InputHeldOpen, IsReadWhenTheHolderSharesReadingElseFailsClearly) {
+  const HANDLE holder = holdOpen("episodes.csv", GetParam().access, GetParam().shareMode);
 
   const Result<GroupingResult> result = GroupingRun::perform(request);
   CloseHandle(holder);
 
-  ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().file, request.inputPath);
-  EXPECT_NE(result.error().reason.find("no other program locks it"), std::string::npos) << result.error().message();
-  EXPECT_EQ(folder.read("episodes_grouped.csv"), kOldGrouped);
+  if (GetParam().readable) {
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    EXPECT_EQ(result->size(), 2u);
+    EXPECT_NE(folder.read("episodes_grouped.csv"), kOldGrouped);
+  } else {
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().file, request.inputPath);
+    EXPECT_NE(result.error().reason.find("no other program locks it"), std::string::npos) << result.error().message();
+    EXPECT_EQ(folder.read("episodes_grouped.csv"), kOldGrouped);
+  }
 }
+
+// A spreadsheet that has the file open for editing but lets others read it must not stop
+// a run; one that shares nothing must.
+INSTANTIATE_TEST_SUITE_P(
+    ShareModes, InputHeldOpen,
+    ::testing::Values(InputHolderCase{"WriteNoSharing", GENERIC_WRITE, 0, false},
+                      InputHolderCase{"ReadNoSharing", GENERIC_READ, 0, false},
+                      InputHolderCase{"WriteSharingRead", GENERIC_WRITE, FILE_SHARE_READ, true},
+                      InputHolderCase{"ReadWriteSharingReadWrite", GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, true}),
+    [](const ::testing::TestParamInfo<InputHolderCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace qelvo
