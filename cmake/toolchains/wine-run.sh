@@ -8,6 +8,10 @@
 set -eu
 prefix="${WINEPREFIX:-$1}"
 shift
+case "$prefix" in
+  /*) ;;
+  *) prefix="$PWD/$prefix" ;;  # wine takes only an absolute prefix
+esac
 export WINEPREFIX="$prefix"
 export WINEDEBUG="${WINEDEBUG:--all}"
 # Without Mono and Gecko wine never offers to install them, which would need a display.
