@@ -21,7 +21,9 @@ if [ ! -f "$WINEPREFIX/.qelvo-prefix-ready" ]; then
   touch "$WINEPREFIX/.qelvo-prefix-ready"  # the mark that wine-run.sh looks for
 fi
 # One wine server for the whole suite: otherwise each test that starts after an idle
-# pause waits seconds for a new one.
+# pause waits seconds for a new one. A server still running for this prefix is let end
+# first, since a second one cannot start beside it.
+wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
