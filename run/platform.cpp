@@ -214,7 +214,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
   const fs::path folder = target.parent_path();
   auto handle = std::make_unique<Handle>();
   for (int attempt = 0; attempt < 8; ++attempt) {
-    std::string suffix = ".";
+    std::string suffix = ".";  // appended step by step: "." + text trips a false g++ 12 -Wrestrict
     suffix += randomSuffix();
     suffix += ".partial";
     fs::path temporary = target;
