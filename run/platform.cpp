@@ -11,9 +11,10 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <windows.h>
+// After windows.h, which they build on.
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,16 @@ std::string utf8FromPath(const fs::path& path) {
 namespace {
 
 #ifdef _WIN32
+// UTF-16 from the system to UTF-8; an unpaired surrogate becomes U+FFFD instead of failing.
+std::string utf8FromWide(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int wideLength = static_cast<int>(text.size());
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), wideLength, out.data(), length, nullptr, nullptr);
+  return out;
+}
+
 std::string windowsErrorText(DWORD code) {
   wchar_t* buffer = nullptr;
   const DWORD length = FormatMessageW(
@@ -43,8 +54,10 @@ std::string windowsErrorText(DWORD code) {
       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text = length != 0 ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
   LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L'.')) text.pop_back();
-  return utf8FromPath(fs::path(text));
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L'.' || text.back() == L' ')) {
+    text.pop_back();
+  }
+  return utf8FromWide(text);
 }
 #endif
 
@@ -66,21 +79,33 @@ std::string lastErrorText() {
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
   std::vector<std::string> args;
 #ifdef _WIN32
-  (void)argc;
-  (void)argv;
+  // argv is in the ANSI code page, which cannot hold every file name: take the wide
+  // command line instead.
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 1; i < count; ++i) args.push_back(utf8FromPath(fs::path(wide[i])));
-  LocalFree(wide);
-#else
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  if (wide != nullptr) {
+    for (int i = 1; i < count; ++i) args.push_back(utf8FromWide(wide[i]));
+    LocalFree(wide);
+    return args;
+  }
 #endif
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return args;
 }
 
 bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32
-  return _isatty(_fileno(stream)) != 0;
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+  // _isatty is also true for NUL and other character devices; only a console has a mode.
+  // Consoles draw escape sequences only with virtual-terminal processing, so it is turned
+  // on here, and a console that refuses it (before Windows 10) counts as no terminal.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 #else
   return ::isatty(::fileno(stream)) != 0;
 #endif
@@ -174,12 +199,13 @@ std::string randomSuffix() {
   return text;
 }
 
-std::string createFailureReason(const fs::path& folder) {
+/// Why the temporary file could not be created; `systemReason` is the failed call's text,
+/// taken before the folder test below can overwrite it.
+std::string createFailureReason(const fs::path& folder, const std::string& systemReason) {
   std::error_code ec;
   const bool folderExists = fs::is_directory(folder.empty() ? fs::path(".") : folder, ec);
   if (!folderExists) return "the output folder does not exist; choose an existing folder";
-  return "the grouped file cannot be created in its folder (" + lastErrorText() +
-         "); choose a folder you may write to";
+  return "the grouped file cannot be created in its folder (" + systemReason + "); choose a folder you may write to";
 }
 
 }  // namespace
@@ -196,8 +222,11 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
   const fs::path folder = target.parent_path();
   auto handle = std::make_unique<Handle>();
   for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string suffix = ".";  // appended step by step: "." + text trips a false g++ 12 -Wrestrict
+    suffix += randomSuffix();
+    suffix += ".partial";
     fs::path temporary = target;
-    temporary += pathFromUtf8("." + randomSuffix() + ".partial");
+    temporary += pathFromUtf8(suffix);
 #ifdef _WIN32
     handle->file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -212,7 +241,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
     }
     if (errno == EEXIST) continue;
 #endif
-    return RunError{destination, 0, createFailureReason(folder)};
+    return RunError{destination, 0, createFailureReason(folder, lastErrorText())};
   }
   return RunError{destination, 0, "no temporary file could be created beside the grouped file; try again"};
 }

@@ -58,7 +58,8 @@ class AtomicFile {
 /// The program's arguments (without the program name) as UTF-8 text.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
 
-/// True when the stream is an interactive terminal.
+/// True when the stream is an interactive terminal that shows escape sequences (on Windows
+/// a console, whose virtual-terminal processing this turns on).
 bool isTerminal(std::FILE* stream);
 
 /// A plain-words reason for the last failed system call (errno or its Windows equivalent).

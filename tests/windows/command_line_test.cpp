@@ -1,0 +1,73 @@
+// qelvo-group on Windows: file names given on the command line reach the system intact,
+// whatever the ANSI code page, and the progress bar is drawn only on a console.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "child_process.h"
+#include "episode_lines.h"
+#include "run/platform.h"
+#include "test_folder.h"
+
+namespace qelvo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFileName = "\xC3\xA9pisodes \xE6\x97\xA5\xE6\x9C\xAC.csv";              // épisodes 日本.csv
+const std::string kGroupedName = "\xC3\xA9pisodes \xE6\x97\xA5\xE6\x9C\xAC_grouped.csv";
+const std::wstring kWideGroupedName = L"\u00E9pisodes \u65E5\u672C_grouped.csv";
+
+class GroupCommandOnWindows : public ::testing::Test {
+ protected:
+  GroupCommandOnWindows() { folder.write(kFileName, test::episodeLine("1") + "\r\n"); }
+
+  test::TestFolder folder{"Z\xC3\xBCrich \xCE\xB1"};  // Zürich α
+  // The grouped file without its class code, which this test does not judge.
+  const std::string grouped = test::episodeLine("1") + ",\r\n";
+};
+
+TEST_F(GroupCommandOnWindows, GroupsANonAsciiFileBesideIt) {
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {folder.pathOf(kFileName)});
+
+  ASSERT_EQ(child.exitCode, 0u) << child.output;
+  EXPECT_TRUE(fs::exists(folder.path() / kWideGroupedName));
+  EXPECT_EQ(test::withoutClassCodes(folder.read(kGroupedName)), grouped);
+  // The report names the grouped file in UTF-8, as given.
+  EXPECT_NE(child.output.find(folder.pathOf(kGroupedName)), std::string::npos) << child.output;
+  EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << "progress bar drawn on a pipe";
+}
+
+TEST_F(GroupCommandOnWindows, WritesIntoANonAsciiOutputFolder) {
+  const std::string outputFolder = folder.pathOf("sortie \xC3\xBC");  // sortie ü
+  fs::create_directory(folder.path() / L"sortie \u00FC");
+
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {"-o", outputFolder, folder.pathOf(kFileName)});
+
+  ASSERT_EQ(child.exitCode, 0u) << child.output;
+  EXPECT_TRUE(fs::exists(folder.path() / L"sortie \u00FC" / kWideGroupedName));
+  EXPECT_FALSE(fs::exists(folder.path() / kWideGroupedName));
+}
+
+TEST_F(GroupCommandOnWindows, MissingFileIsReportedWithItsName) {
+  const std::string missing = folder.pathOf("\xC3\xA9t\xC3\xA9.csv");  // été.csv
+
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {missing});
+
+  EXPECT_EQ(child.exitCode, 1u);
+  EXPECT_NE(child.output.find(missing + ": the file does not exist"), std::string::npos) << child.output;
+}
+
+// The NUL device is a character device, which _isatty takes for a terminal; a progress bar
+// written there is lost, and escape sequences would be garbage in a redirected log.
+TEST(WindowsTerminal, NulDeviceIsNoTerminal) {
+  std::FILE* nul = _wfopen(L"NUL", L"w");
+  ASSERT_NE(nul, nullptr);
+  EXPECT_FALSE(platform::isTerminal(nul));
+  std::fclose(nul);
+}
+
+}  // namespace
+}  // namespace qelvo
