@@ -49,7 +49,7 @@ TEST_F(BatchPathFolder, GroupsTheInputFileIntoTheSameFolder) {
     input << lines;
   }
 
-  ASSERT_EQ(runBatch(0.0, out, err), 0) << err.str();
+  ASSERT_EQ(runBatch({PathFolder, INPUT_FILE_argv, RUN_DEBUG, 0.0}, out, err), 0) << err.str();
 
   std::ifstream grouped(kGroupedFile, std::ios::binary);
   ASSERT_TRUE(grouped) << "no grouped file at " << platform::utf8FromPath(kGroupedFile);
@@ -60,7 +60,7 @@ TEST_F(BatchPathFolder, GroupsTheInputFileIntoTheSameFolder) {
 }
 
 TEST_F(BatchPathFolder, MissingInputIsReportedWithTheFullPath) {
-  EXPECT_EQ(runBatch(0.0, out, err), 1);
+  EXPECT_EQ(runBatch({PathFolder, INPUT_FILE_argv, RUN_DEBUG, 0.0}, out, err), 1);
 
   EXPECT_EQ(err.str().rfind(kInputPath + ": the file does not exist", 0), 0u) << err.str();
   EXPECT_FALSE(fs::exists(kGroupedFile));
