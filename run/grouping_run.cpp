@@ -1,5 +1,7 @@
 #include "run/grouping_run.h"
 
+#include <new>
+
 #include "classification/class_assignment.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
@@ -58,7 +60,16 @@ Result<GroupingResult> performStages(const RunRequest& request) {
 
 }  // namespace
 
-Result<GroupingResult> GroupingRun::perform(const RunRequest& request) { return performStages(request); }
+Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
+  // Memory is the one limit on the number of records; running out of it fails the run like
+  // any other fault instead of ending the program.
+  try {
+    return performStages(request);
+  } catch (const std::bad_alloc&) {
+    return RunError{request.inputPath, 0, "there is not enough memory to group this file; close other programs "
+                                          "or split the file into smaller files, then run again"};
+  }
+}
 
 Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& request) {
   const WeightTable& weights = WeightTable::instance();

@@ -167,11 +167,14 @@ std::string randomSuffix() {
 }
 
 std::string createFailureReason(const fs::path& folder) {
+  const std::string systemReason = lastErrorText();  // before the checks below overwrite it
   std::error_code ec;
-  const bool folderExists = fs::is_directory(folder.empty() ? fs::path(".") : folder, ec);
-  if (!folderExists) return "the output folder does not exist; choose an existing folder";
-  return "the grouped file cannot be created in its folder (" + lastErrorText() +
-         "); choose a folder you may write to";
+  const fs::file_status status = fs::status(folder.empty() ? fs::path(".") : folder, ec);
+  if (status.type() == fs::file_type::not_found) return "the output folder does not exist; choose an existing folder";
+  if (status.type() != fs::file_type::directory) {
+    return "the output folder " + utf8FromPath(folder) + " is a file, not a folder; choose an existing folder";
+  }
+  return "the grouped file cannot be created in its folder (" + systemReason + "); choose a folder you may write to";
 }
 
 }  // namespace
@@ -242,7 +245,10 @@ std::optional<RunError> AtomicFile::commit() {
     if (!CloseHandle(handle_->file) && writeFailure_.empty()) writeFailure_ = lastErrorText();
     handle_->file = INVALID_HANDLE_VALUE;
 #else
-    if (::close(handle_->fd) != 0) writeFailure_ = lastErrorText();
+    // Like FlushFileBuffers above: the data is on the disk before it takes the grouped
+    // file's name, and a write error that the system reports only now is not lost.
+    if (::fsync(handle_->fd) != 0) writeFailure_ = lastErrorText();
+    if (::close(handle_->fd) != 0 && writeFailure_.empty()) writeFailure_ = lastErrorText();
     handle_->fd = -1;
 #endif
   }
