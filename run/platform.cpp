@@ -109,6 +109,10 @@ Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding) {
   if (status.type() == fs::file_type::directory) {
     return RunError{path, 0, "this is a folder, not a file; choose an episode file (.csv)"};
   }
+  // A device such as /dev/zero never ends: reading it would fill the memory.
+  if (status.type() == fs::file_type::character || status.type() == fs::file_type::block) {
+    return RunError{path, 0, "this is a device, not a file; choose an episode file (.csv)"};
+  }
 
   CFile in;
 #ifdef _WIN32
