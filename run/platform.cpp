@@ -175,7 +175,7 @@ std::string createFailureReason(const fs::path& folder) {
   std::error_code ec;
   const fs::file_status status = fs::status(folder.empty() ? fs::path(".") : folder, ec);
   if (status.type() == fs::file_type::not_found) return "the output folder does not exist; choose an existing folder";
-  if (status.type() != fs::file_type::directory) {
+  if (fs::exists(status) && status.type() != fs::file_type::directory) {
     return "the output folder " + utf8FromPath(folder) + " is a file, not a folder; choose an existing folder";
   }
   return "the grouped file cannot be created in its folder (" + systemReason + "); choose a folder you may write to";
