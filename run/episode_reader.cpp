@@ -157,6 +157,12 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
   EpisodeTable& table = file.records;
   const char* p = data;
   const char* const end = data + size;
+  // A UTF-16 (or UTF-32) file would read as fields full of NUL bytes that match no code:
+  // every record would be graded as invalid instead of the file being refused.
+  if (size >= 2 && (std::memcmp(data, "\xFF\xFE", 2) == 0 || std::memcmp(data, "\xFE\xFF", 2) == 0)) {
+    return RunError{name, 1, "the file is saved as UTF-16 or UTF-32 (Unicode text); save it as CSV in UTF-8 "
+                             "and run again"};
+  }
   if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
     table.hasByteOrderMark_ = true;
     p += 3;

@@ -1,5 +1,7 @@
 #include "run/grouping_run.h"
 
+#include <new>
+
 #include "classification/class_assignment.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
@@ -31,27 +33,53 @@ RunError stoppedError(const RunRequest& request) {
   return RunError{request.inputPath, 0, "the run was stopped before the grouped file was written"};
 }
 
-}  // namespace
+void report(const RunRequest& request, int percent) {
+  if (request.sink != nullptr) request.sink->report(percent);
+}
 
-Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
-  auto report = [&request](int percent) {
-    if (request.sink != nullptr) request.sink->report(percent);
-  };
-  const WeightTable& weights = WeightTable::instance();
-
-  report(0);
+/// Stages 1 to 13, reporting as they go.
+Result<GroupingResult> performStages(const RunRequest& request) {
+  report(request, 0);
   // 1. read
   Result<EpisodeFile> file = readEpisodeFile(request.inputPath);
   if (!file) return file.error();
-  report(10);
+  report(request, 10);
   if (request.stop.stop_requested()) return stoppedError(request);
+
+  Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), request);
+  if (!result) return result;
+
+  // 13. write file
+  if (request.stop.stop_requested()) return stoppedError(request);
+  if (std::optional<RunError> failure = writeGroupedFile(result->records, result->qelvov11, request.outputPath)) {
+    return *failure;
+  }
+  report(request, 95);
+  return result;
+}
+
+}  // namespace
+
+Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
+  // Memory is the one limit on the number of records; running out of it fails the run like
+  // any other fault instead of ending the program.
+  try {
+    return performStages(request);
+  } catch (const std::bad_alloc&) {
+    return RunError{request.inputPath, 0, "there is not enough memory to group this file; close other programs "
+                                          "or split the file into smaller files, then run again"};
+  }
+}
+
+Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& request) {
+  const WeightTable& weights = WeightTable::instance();
 
   // 2. copy: the working table takes the single-byte form of every record's fields.
   GroupingResult result;
-  result.records = std::move(file->records);
+  result.records = std::move(file.records);
   GroupingTable table;
-  table.fields = std::move(file->codes);
-  report(15);
+  table.fields = std::move(file.codes);
+  report(request, 15);
 
   // Stages 3 to 11 work on the working table only.
   struct Stage {
@@ -75,25 +103,18 @@ Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
   for (const Stage& stage : kStages) {
     if (request.stop.stop_requested()) return stoppedError(request);
     stage.run(table, weights);
-    report(stage.percent);
+    report(request, stage.percent);
   }
 
   // 11. class codes
   if (request.stop.stop_requested()) return stoppedError(request);
   result.qelvov11 = assignClassCodes(table, weights);
   table = GroupingTable{};  // the working table is done with; free it before writing
-  report(91);
+  report(request, 91);
 
   // 12. assemble output: the codes stand beside the records by position.
   if (request.makePreview) result.preview = previewRows(result.records, result.qelvov11);
-  report(95);
-
-  // 13. write file
-  if (request.stop.stop_requested()) return stoppedError(request);
-  if (std::optional<RunError> failure = writeGroupedFile(result.records, result.qelvov11, request.outputPath)) {
-    return *failure;
-  }
-  report(95);
+  report(request, 95);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classification/class_code.h"
+#include "run/episode_reader.h"
 #include "run/episode_table.h"
 #include "run/progress_sink.h"
 #include "run/run_error.h"
@@ -47,6 +48,11 @@ struct RunRequest {
 class GroupingRun {
  public:
   static Result<GroupingResult> perform(const RunRequest& request);
+
+  /// Stages 2 to 12 on a file already read: the output table (and the preview copy when
+  /// asked for), reporting 15 to 95 to the request's sink. Writes nothing; fails only
+  /// when stopped.
+  static Result<GroupingResult> group(EpisodeFile file, const RunRequest& request);
 };
 
 }  // namespace qelvo

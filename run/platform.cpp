@@ -136,6 +136,10 @@ Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding,
   if (status.type() == fs::file_type::directory) {
     return RunError{path, 0, "this is a folder, not a file; choose an episode file (.csv)"};
   }
+  // A device such as /dev/zero never ends: reading it would fill the memory.
+  if (status.type() == fs::file_type::character || status.type() == fs::file_type::block) {
+    return RunError{path, 0, "this is a device, not a file; choose an episode file (.csv)"};
+  }
 
   CFile in;
 #ifdef _WIN32
@@ -200,11 +204,14 @@ std::string randomSuffix() {
 }
 
 /// Why the temporary file could not be created; `systemReason` is the failed call's text,
-/// taken before the folder test below can overwrite it.
+/// taken before the folder tests below can overwrite it.
 std::string createFailureReason(const fs::path& folder, const std::string& systemReason) {
   std::error_code ec;
-  const bool folderExists = fs::is_directory(folder.empty() ? fs::path(".") : folder, ec);
-  if (!folderExists) return "the output folder does not exist; choose an existing folder";
+  const fs::file_status status = fs::status(folder.empty() ? fs::path(".") : folder, ec);
+  if (status.type() == fs::file_type::not_found) return "the output folder does not exist; choose an existing folder";
+  if (fs::exists(status) && status.type() != fs::file_type::directory) {
+    return "the output folder " + utf8FromPath(folder) + " is a file, not a folder; choose an existing folder";
+  }
   return "the grouped file cannot be created in its folder (" + systemReason + "); choose a folder you may write to";
 }
 
@@ -279,7 +286,10 @@ std::optional<RunError> AtomicFile::commit() {
     if (!CloseHandle(handle_->file) && writeFailure_.empty()) writeFailure_ = lastErrorText();
     handle_->file = INVALID_HANDLE_VALUE;
 #else
-    if (::close(handle_->fd) != 0) writeFailure_ = lastErrorText();
+    // Like FlushFileBuffers above: the data is on the disk before it takes the grouped
+    // file's name, and a write error that the system reports only now is not lost.
+    if (::fsync(handle_->fd) != 0) writeFailure_ = lastErrorText();
+    if (::close(handle_->fd) != 0 && writeFailure_.empty()) writeFailure_ = lastErrorText();
     handle_->fd = -1;
 #endif
   }

@@ -101,7 +101,7 @@ TEST_F(GroupingRunTest, OutputFolderThatCannotHoldTheFile) {
   };
   const Case cases[] = {
       {folder.path("missing") + "/in_grouped.csv", "does not exist"},
-      {folder.path("not-a-folder") + "/in_grouped.csv", "does not exist"},
+      {folder.path("not-a-folder") + "/in_grouped.csv", "is a file, not a folder"},
   };
   for (const Case& c : cases) {
     sink.values.clear();

@@ -1,0 +1,108 @@
+// The same faults through the real command-line tool: the exit status tells success from
+// failure, and a failure is one line on standard error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "faults/episode_samples.h"
+#include "faults/temp_folder.h"
+
+namespace qelvo::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandCase {
+  const char* name;
+  /// Prepares the files in `folder` and returns the arguments, each a path or an option.
+  std::vector<std::string> (*prepare)(const TempFolder& folder);
+  int exitStatus;
+  /// Fragments of the one line on standard error; "{folder}" stands for the folder.
+  std::vector<std::string> fragments;
+};
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string expand(std::string text, const fs::path& folder) {
+  const std::string key = "{folder}";
+  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
+    text.replace(at, key.size(), folder.string());
+  }
+  return text;
+}
+
+class CommandFaultTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandFaultTest, ExitsWithItsStatusAndOneLine) {
+  const CommandCase& c = GetParam();
+  TempFolder folder;
+  TempFolder logs;
+  const std::vector<std::string> args = c.prepare(folder);
+  const FolderSnapshot before = snapshot(folder.path());
+
+  std::string command = quoted(QELVO_GROUP_EXE);
+  for (const std::string& arg : args) command += " " + quoted(arg);
+  const fs::path errors = logs.path() / "stderr.txt";
+  command += " 2>" + quoted(errors.string()) + " </dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << command;
+  EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << command;
+
+  const std::string err = readBytes(errors);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
+  for (const std::string& fragment : c.fragments) {
+    const std::string wanted = expand(fragment, folder.path());
+    EXPECT_NE(err.find(wanted), std::string::npos) << "\"" << wanted << "\" is missing from: " << err;
+  }
+  if (c.exitStatus != 0) {
+    EXPECT_EQ(snapshot(folder.path()), before);
+  } else {
+    EXPECT_TRUE(fs::exists(folder.path() / "episodes_grouped.csv"));
+    EXPECT_EQ(snapshot(folder.path()).size(), before.size() + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CommandFaultTest,
+    ::testing::Values(
+        CommandCase{"GoodFile",
+                    [](const TempFolder& f) {
+                      return std::vector<std::string>{f.write("episodes.csv", sampleRecord("1") + "\n").string()};
+                    },
+                    0,
+                    {"{folder}/episodes.csv: 1 records grouped into {folder}/episodes_grouped.csv"}},
+        CommandCase{"InputIsAFolder",
+                    [](const TempFolder& f) {
+                      fs::create_directory(f.path() / "episodes.csv");
+                      return std::vector<std::string>{(f.path() / "episodes.csv").string()};
+                    },
+                    1,
+                    {"qelvo-group: {folder}/episodes.csv: this is a folder, not a file; choose an episode file"}},
+        CommandCase{"SixtyFieldsOnLineTwo",
+                    [](const TempFolder& f) {
+                      f.write("episodes_grouped.csv", "an earlier grouped file,999Z\n");
+                      return std::vector<std::string>{
+                          f.write("episodes.csv", sampleRecord("1") + "\n" + sampleRecord("2") + ",x\n").string()};
+                    },
+                    1,
+                    {"qelvo-group: {folder}/episodes.csv: line 2: the record has 60 fields", "remove the extra fields"}},
+        CommandCase{"OutputFolderMissing",
+                    [](const TempFolder& f) {
+                      return std::vector<std::string>{"-o", (f.path() / "missing").string(),
+                                                      f.write("episodes.csv", sampleRecord("1") + "\n").string()};
+                    },
+                    1,
+                    {"qelvo-group: {folder}/missing/episodes_grouped.csv: the output folder does not exist"}}),
+    [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace qelvo::faults

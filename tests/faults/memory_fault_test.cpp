@@ -1,0 +1,65 @@
+// Running out of memory fails the run with a message instead of ending the program.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "faults/run_checks.h"
+#include "faults/temp_folder.h"
+#include "run/grouping_run.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QELVO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QELVO_SANITIZED 1
+#endif
+#endif
+
+namespace qelvo::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// In a child process: performs the run with its address space limited to 512 MB, and
+/// exits with 3 when the run fails with a proper message (printed on standard error).
+[[noreturn]] void runWithLittleMemory(const RunRequest& request) {
+  const rlimit limit{512u << 20, 512u << 20};
+  ::setrlimit(RLIMIT_AS, &limit);
+  const Result<GroupingResult> result = GroupingRun::perform(request);
+  if (result.ok()) std::_Exit(0);
+  expectRefusal(result.error(), request.inputPath, 0, {"not enough memory", "split the file"});
+  std::fprintf(stderr, "%s\n", result.error().message().c_str());
+  std::_Exit(::testing::Test::HasFailure() ? 4 : 3);
+}
+
+TEST(MemoryFaultTest, RunOutOfMemoryIsRefusedAndWritesNothing) {
+#ifdef QELVO_SANITIZED
+  GTEST_SKIP() << "a sanitizer reserves terabytes of address space, so no address-space limit can be set";
+#else
+  TempFolder folder;
+  fs::path input;
+  {
+    // Ten million one-byte records: reading them takes about 700 MB, the limit below 512 MB.
+    std::string content;
+    content.reserve(20'000'000);
+    for (int i = 0; i < 10'000'000; ++i) content += "x\n";
+    input = folder.write("episodes.csv", content);
+  }
+  const fs::path output = folder.write("episodes_grouped.csv", "an earlier grouped file,999Z\n");
+  const FolderSnapshot before = snapshot(folder.path());
+
+  RunRequest request;
+  request.inputPath = input.string();
+  request.outputPath = output.string();
+  EXPECT_EXIT(runWithLittleMemory(request), ::testing::ExitedWithCode(3),
+              "there is not enough memory to group this file");
+  EXPECT_EQ(snapshot(folder.path()), before);
+#endif
+}
+
+}  // namespace
+}  // namespace qelvo::faults

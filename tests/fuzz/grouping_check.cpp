@@ -1,0 +1,162 @@
+#include "fuzz/grouping_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "fuzz/reference_reader.h"
+#include "fuzz/valid_class_codes.h"
+#include "run/episode_reader.h"
+#include "run/episode_writer.h"
+#include "run/grouping_run.h"
+
+namespace qelvo::fuzz {
+
+namespace {
+
+const std::string kName = "fuzz-input.csv";
+
+/// A short printable rendering of bytes for a defect report.
+std::string shown(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  if (text.size() > 40) out += "...";
+  return out + "\"";
+}
+
+std::string at(std::size_t record, std::size_t field) {
+  return "record " + std::to_string(record) + " field " + std::to_string(field + 1);
+}
+
+std::optional<std::string> checkRefusal(const RunError& error, const ReferenceFile& expected) {
+  const std::string message = error.message();
+  if (!expected.refused) return "refused input that reads cleanly: " + message;
+  if (error.file != kName) return "refusal does not name the file: " + message;
+  if (error.line != expected.refusalLine) {
+    return "refusal names line " + std::to_string(error.line) + " instead of " +
+           std::to_string(expected.refusalLine) + ": " + message;
+  }
+  if (error.reason.empty()) return std::string("refusal without a reason");
+  // Every reason says what is wrong, then, after "; ", what to do about it.
+  if (error.reason.find("; ") == std::string::npos) return "refusal does not say what to do: " + message;
+  if (message.find_first_of("\r\n") != std::string::npos) return "refusal message spans lines: " + message;
+  return std::nullopt;
+}
+
+/// The reader's records against the reference reading, field by field, and the
+/// single-byte columns against the field texts.
+std::optional<std::string> checkRecords(const EpisodeFile& file, const ReferenceFile& expected) {
+  const EpisodeTable& table = file.records;
+  if (table.size() != expected.records.size()) {
+    return "read " + std::to_string(table.size()) + " records instead of " + std::to_string(expected.records.size());
+  }
+  if (file.codes.rows() != table.size()) return std::string("code columns and records differ in length");
+  if (table.hasByteOrderMark() != expected.byteOrderMark) return std::string("byte-order mark misread");
+  if (table.lineBreak() != expected.lineBreak) return std::string("line break misread");
+  std::string scratch;
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    const EpisodeRecord record = table.record(r);
+    const std::vector<std::string>& want = expected.records[r];
+    const RecordFields fields = record.fields(scratch);
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      const std::string_view wanted = f < want.size() ? std::string_view(want[f]) : std::string_view();
+      if (fields[f] && fields[f]->empty()) return at(r, f) + " is present but empty";
+      const std::string_view got = fields[f].value_or(std::string_view());
+      if (got != wanted) return at(r, f) + " read as " + shown(got) + " instead of " + shown(wanted);
+      if (f == 0) continue;
+      // The reader leaves a lone double quote (written """") as 0: it is no code either way.
+      const char single = wanted.size() == 1 && wanted[0] != '"' ? wanted[0] : 0;
+      if (file.codes.at(f, r) != single) return at(r, f) + " has the wrong single-byte form";
+    }
+    if (record.isVerbatim() && (want.size() != kFieldCount || record.bytes().find('"') != std::string_view::npos)) {
+      return "record " + std::to_string(r) + " is marked verbatim but is not";
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> checkGrouped(const GroupingResult& result, const ReferenceFile& expected) {
+  const std::size_t n = expected.records.size();
+  if (result.size() != n || result.qelvov11.size() != n) return std::string("grouping changed the number of records");
+  for (std::size_t r = 0; r < n; ++r) {
+    if (!isWritableClassCode(result.qelvov11[r].view())) {
+      return "record " + std::to_string(r) + " got the class code " + shown(result.qelvov11[r].view());
+    }
+  }
+  if (result.preview.size() != std::min(n, kPreviewRows)) return std::string("preview has the wrong number of rows");
+  for (std::size_t r = 0; r < result.preview.size(); ++r) {
+    const std::vector<std::string>& want = expected.records[r];
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      const std::string& wanted = f < want.size() ? want[f] : std::string();
+      if (result.preview[r][f] != wanted) return "preview " + at(r, f) + " is " + shown(result.preview[r][f]);
+    }
+    if (result.preview[r][kFieldCount] != result.qelvov11[r].view()) {
+      return "preview row " + std::to_string(r) + " has the wrong class code";
+    }
+  }
+  return std::nullopt;
+}
+
+/// The grouped lines, read back, against the records as read and their class codes.
+std::optional<std::string> checkWritten(const GroupingResult& result, const ReferenceFile& expected) {
+  std::string out;
+  appendGroupedLines(result.records, result.qelvov11, out);
+  std::string_view body = out;
+  if (expected.byteOrderMark) {
+    if (!body.starts_with("\xEF\xBB\xBF")) return std::string("grouped file lost the byte-order mark");
+    body.remove_prefix(3);
+  }
+  std::vector<std::vector<std::string>> lines;
+  std::string problem;
+  if (!splitGroupedLines(body, expected.lineBreak, lines, problem)) return problem;
+  if (lines.size() != expected.records.size()) {
+    return "grouped file has " + std::to_string(lines.size()) + " lines for " +
+           std::to_string(expected.records.size()) + " records";
+  }
+  for (std::size_t r = 0; r < lines.size(); ++r) {
+    const std::vector<std::string>& want = expected.records[r];
+    if (lines[r].size() != kFieldCount + 1) {
+      return "grouped line " + std::to_string(r + 1) + " has " + std::to_string(lines[r].size()) + " fields";
+    }
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      const std::string& wanted = f < want.size() ? want[f] : std::string();
+      if (lines[r][f] != wanted) return "grouped " + at(r, f) + " is " + shown(lines[r][f]) + ", read as " + shown(wanted);
+    }
+    if (lines[r][kFieldCount] != result.qelvov11[r].view()) {
+      return "grouped line " + std::to_string(r + 1) + " has the class code " + shown(lines[r][kFieldCount]);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> checkGrouping(std::string_view input) {
+  const ReferenceFile expected = readReference(input);
+  Result<EpisodeFile> file = parseEpisodeFile(input, kName);
+  if (!file) return checkRefusal(file.error(), expected);
+  if (expected.refused) {
+    return "accepted input that should be refused at line " + std::to_string(expected.refusalLine);
+  }
+  if (std::optional<std::string> defect = checkRecords(file.value(), expected)) return defect;
+
+  RunRequest request;
+  request.inputPath = kName;
+  request.outputPath = "fuzz-input_grouped.csv";
+  request.makePreview = true;
+  const Result<GroupingResult> grouped = GroupingRun::group(std::move(file.value()), request);
+  if (!grouped) return "grouping failed: " + grouped.error().message();
+  if (std::optional<std::string> defect = checkGrouped(grouped.value(), expected)) return defect;
+  return checkWritten(grouped.value(), expected);
+}
+
+}  // namespace qelvo::fuzz
