@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "run/grouped_file_name.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -47,12 +48,16 @@ TEST(BatchFrontEnd, FailurePrintsOneMessageAndNoDebugLines) {
   EXPECT_EQ(runBatch({folder.path(), "input.csv", true, 0.0}, out, err), 1);
   EXPECT_EQ(out.str(), "");
   const std::string message = err.str();
-  EXPECT_NE(message.find(folder.path() + "/input.csv: the file does not exist"), std::string::npos) << message;
+  EXPECT_NE(message.find(folder.path() + pathSeparator() + "input.csv: the file does not exist"), std::string::npos)
+      << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
   EXPECT_TRUE(folder.entries().empty());
 }
 
 TEST(BatchProgram, GroupsTheFixtureEndToEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows the batch program is run through CreateProcessW by tests/windows";
+#endif
   const std::string folder = QELVO_BATCH_FIXTURE_FOLDER;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "run/grouped_file_name.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -53,7 +54,7 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(test::TempFolder::entriesOf(folder.path("out")),
             (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
-  EXPECT_NE(second.err.find(a + ": 2 records grouped into " + folder.path("out") + "/a_grouped.csv in "),
+  EXPECT_NE(second.err.find(a + ": 2 records grouped into " + folder.path("out") + pathSeparator() + "a_grouped.csv in "),
             std::string::npos)
       << second.err;
   EXPECT_NE(second.err.find("qelvo-group: " + bad + ": line 2: a quoted field has no closing double quote"),
@@ -66,13 +67,17 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
 }
 
 TEST(GroupedFilePath, IntoFolderOrBesideInput) {
-  EXPECT_EQ(groupedFilePath("data/x.csv", "out"), "out/x_grouped.csv");
+  const std::string separator(1, pathSeparator());
+  EXPECT_EQ(groupedFilePath("data/x.csv", "out"), "out" + separator + "x_grouped.csv");
   EXPECT_EQ(groupedFilePath("data/x.csv", "out/"), "out/x_grouped.csv");
-  EXPECT_EQ(groupedFilePath("data/x.csv", ""), "data/x_grouped.csv");
+  EXPECT_EQ(groupedFilePath("data/x.csv", ""), "data" + separator + "x_grouped.csv");
   EXPECT_EQ(groupedFilePath("x.csv", ""), "x_grouped.csv");
 }
 
 TEST(GroupProgram, GroupsTheFixtureEndToEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows qelvo-group is run through CreateProcessW by tests/windows";
+#endif
   test::TempFolder folder;
   const std::string input = folder.write("input.csv", test::readFile(QELVO_APP_TEST_DATA_DIR "/input.csv"));
   test::TempFolder scratch;

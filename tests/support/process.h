@@ -15,7 +15,8 @@ struct ProcessOutput {
   std::string err;
 };
 
-/// Runs `command` (a shell command line) with its output redirected into `scratch`.
+/// Runs `command` (a POSIX shell command line) with its output redirected into `scratch`.
+/// On Windows the programs are started through CreateProcessW by the tests in tests/windows.
 inline ProcessOutput runProcess(const std::string& command, const TempFolder& scratch) {
   const std::string outFile = scratch.path("stdout.txt");
   const std::string errFile = scratch.path("stderr.txt");
