@@ -22,9 +22,9 @@ inline constexpr std::array<std::string_view, 92> kValidClassCodes = {
     "212B1", "212B2", "222B1", "222B2", "232B1", "232B2", "242B1", "242B2",
 };
 
-/// True for a code the run may write: one of the 92, or empty while no class is assigned.
+/// True for a code the run may write: one of the 92.
 inline bool isWritableClassCode(std::string_view code) {
-  return code.empty() || std::find(kValidClassCodes.begin(), kValidClassCodes.end(), code) != kValidClassCodes.end();
+  return std::find(kValidClassCodes.begin(), kValidClassCodes.end(), code) != kValidClassCodes.end();
 }
 
 }  // namespace qelvo::fuzz
