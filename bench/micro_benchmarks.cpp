@@ -110,7 +110,7 @@ void WeightStages(benchmark::State& state) {
 void ClassCodes(benchmark::State& state) {
   const GroupingTable table = tableBefore(11);
   for (auto _ : state) {
-    std::vector<ClassCode> codes = assignClassCodes(table, WeightTable::instance());
+    Column<ClassCode> codes = assignClassCodes(table, WeightTable::instance());
     benchmark::DoNotOptimize(codes.data());
   }
   setCounters(state);
@@ -119,7 +119,7 @@ void ClassCodes(benchmark::State& state) {
 void Write(benchmark::State& state) {
   const EpisodeFile file = readContent();
   const GroupingTable table = tableBefore(11);
-  const std::vector<ClassCode> codes = assignClassCodes(table, WeightTable::instance());
+  const Column<ClassCode> codes = assignClassCodes(table, WeightTable::instance());
   std::string out;
   for (auto _ : state) {
     out.clear();

@@ -66,8 +66,8 @@ ClassCode qelvo(const GroupingTable& table, const WeightTable& weights, std::siz
   return qelvoV1Code(row);
 }
 
-std::vector<ClassCode> assignClassCodes(const GroupingTable& table, const WeightTable& weights) {
-  std::vector<ClassCode> codes(table.size());
+Column<ClassCode> assignClassCodes(const GroupingTable& table, const WeightTable& weights) {
+  Column<ClassCode> codes(table.size());
   for (std::size_t r = 0; r < codes.size(); ++r) codes[r] = qelvo(table, weights, r);
   return codes;
 }

@@ -17,6 +17,6 @@ ClassCode qelvoV1Code(const GroupingRow& row);
 ClassCode qelvo(const GroupingTable& table, const WeightTable& weights, std::size_t position);
 
 /// Stage "class codes": the class code of every row, in row order (the column qelvov11).
-std::vector<ClassCode> assignClassCodes(const GroupingTable& table, const WeightTable& weights);
+Column<ClassCode> assignClassCodes(const GroupingTable& table, const WeightTable& weights);
 
 }  // namespace qelvo

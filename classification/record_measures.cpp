@@ -20,7 +20,7 @@ constexpr std::uint8_t lsp16ItemValue(char code) {
 }
 
 /// Counts, per row, the valid codes among `count` item columns starting at field `first`.
-void countValid(const GroupingTable& table, std::size_t first, std::size_t count, std::vector<std::uint8_t>& counts) {
+void countValid(const GroupingTable& table, std::size_t first, std::size_t count, Column<std::uint8_t>& counts) {
   const std::size_t rows = table.size();
   counts.assign(rows, 0);
   std::uint8_t* __restrict const out = counts.data();

@@ -19,6 +19,7 @@ constexpr const char* kUsage =
     "<stem>_grouped.csv into DIR, or beside the input file when -o is not given.\n"
     "\n"
     "  -o DIR, --output DIR  folder that receives the grouped files\n"
+    "  --stage-times         print how long each stage of each run took\n"
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -42,6 +43,39 @@ class TerminalProgress : public ProgressSink {
   std::string label_;
 };
 
+/// Passes every report on and remembers when it came: the time between two reports is
+/// the time of the stage that the second one ends.
+class StageClock : public ProgressSink {
+ public:
+  explicit StageClock(ProgressSink* next) : next_(next) {}
+  void report(int percent) override {
+    marks_.push_back({percent, std::chrono::steady_clock::now()});
+    if (next_ != nullptr) next_->report(percent);
+  }
+  /// "read 0.123 s, copy 0.001 s, ..." for the stages that ended.
+  [[nodiscard]] std::string summary() const {
+    static constexpr const char* kStages[] = {"read", "copy", "normalise codes", "normalise items", "LSP-16",
+                                              "join weights", "gather item vectors", "to numbers",
+                                              "weighted sums", "complexity scores", "class codes",
+                                              "assemble output", "write file"};
+    std::string text;
+    for (std::size_t i = 1; i < marks_.size() && i <= std::size(kStages); ++i) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, " %.3f s", std::chrono::duration<double>(marks_[i].at - marks_[i - 1].at).count());
+      text += (i == 1 ? "" : ", ") + std::string(kStages[i - 1]) + seconds;
+    }
+    return text;
+  }
+
+ private:
+  struct Mark {
+    int percent;
+    std::chrono::steady_clock::time_point at;
+  };
+  ProgressSink* next_;
+  std::vector<Mark> marks_;
+};
+
 }  // namespace
 
 std::string groupedFilePath(const std::string& inputPath, const std::string& outputFolder) {
@@ -62,6 +96,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::string outputFolder;
   std::vector<std::string> inputs;
   bool optionsEnded = false;
+  bool stageTimes = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!optionsEnded && (arg == "-h" || arg == "--help")) {
@@ -78,6 +113,8 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
       }
       outputFolder = args[++i];
+    } else if (!optionsEnded && arg == "--stage-times") {
+      stageTimes = true;
     } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -98,7 +135,9 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     request.inputPath = input;
     request.outputPath = groupedFilePath(input, outputFolder);
     TerminalProgress progress(err, input);
+    StageClock clock(errIsTerminal ? &progress : nullptr);
     if (errIsTerminal) request.sink = &progress;
+    if (stageTimes) request.sink = &clock;
 
     const auto started = std::chrono::steady_clock::now();
     const Result<GroupingResult> result = GroupingRun::perform(request);
@@ -113,6 +152,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     std::snprintf(timing, sizeof timing, "%.3f", seconds);
     err << input << ": " << result->size() << " records grouped into " << request.outputPath << " in " << timing
         << " s\n";
+    if (stageTimes) err << input << ": " << clock.summary() << '\n';
   }
   return status;
 }

@@ -63,8 +63,8 @@ class EpisodeTable {
 
   LargeBuffer buffer_;
   std::size_t bufferSize_ = 0;
-  std::vector<std::uint64_t> starts_;
-  std::vector<std::uint32_t> lengths_;  // kRewriteFlag marks a record that is not verbatim
+  Column<std::uint64_t> starts_;
+  Column<std::uint32_t> lengths_;  // kRewriteFlag marks a record that is not verbatim
   bool hasByteOrderMark_ = false;
   bool crlf_ = false;
 };

@@ -15,7 +15,7 @@ namespace qelvo {
 namespace {
 
 /// The preview copy's first rows: fields as read (missing as empty text), then the code.
-std::vector<PreviewRow> previewRows(const EpisodeTable& records, const std::vector<ClassCode>& codes) {
+std::vector<PreviewRow> previewRows(const EpisodeTable& records, const Column<ClassCode>& codes) {
   const std::size_t rows = std::min(records.size(), kPreviewRows);
   std::vector<PreviewRow> preview(rows);
   std::string scratch;

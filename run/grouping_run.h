@@ -8,6 +8,7 @@
 #include "classification/class_code.h"
 #include "run/episode_reader.h"
 #include "run/episode_table.h"
+#include "run/large_buffer.h"
 #include "run/progress_sink.h"
 #include "run/run_error.h"
 
@@ -24,7 +25,7 @@ using PreviewRow = std::array<std::string, kFieldCount + 1>;
 /// and the preview copy when one was asked for.
 struct GroupingResult {
   EpisodeTable records;
-  std::vector<ClassCode> qelvov11;
+  Column<ClassCode> qelvov11;
   /// The preview copy's first rows (up to kPreviewRows); empty unless asked for.
   std::vector<PreviewRow> preview;
 

@@ -2,10 +2,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "classification/optional_value.h"
 #include "run/code_columns.h"
+#include "run/large_buffer.h"
 
 namespace qelvo {
 
@@ -21,25 +21,25 @@ struct GroupingTable {
   CodeColumns fields;
 
   // Record measures.
-  std::vector<std::uint8_t> groupingStatus;
-  std::vector<std::uint8_t> honoscaCount;
-  std::vector<std::uint8_t> honosCount;
-  std::vector<std::uint8_t> honos65Count;
-  std::vector<OptionalStatus> honosComplexityStatus;
-  std::vector<std::uint8_t> lsp16ComplexityScore;
-  std::vector<std::uint8_t> lsp16ComplexityStatus;
+  Column<std::uint8_t> groupingStatus;
+  Column<std::uint8_t> honoscaCount;
+  Column<std::uint8_t> honosCount;
+  Column<std::uint8_t> honos65Count;
+  Column<OptionalStatus> honosComplexityStatus;
+  Column<std::uint8_t> lsp16ComplexityScore;
+  Column<std::uint8_t> lsp16ComplexityStatus;
 
   /// The joined WeightRow: its index in the WeightTable, or kNoWeightRow. The 16 joined
   /// values are read through it (WeightTable::row), so a row carries one byte for them.
   static constexpr std::uint8_t kNoWeightRow = 0xFF;
-  std::vector<std::uint8_t> weightRow;
+  Column<std::uint8_t> weightRow;
 
   /// The HoNOS item vector of each row: 13 item codes, then (after conversion) their
   /// whole-number values; a 12-item vector has 0 in position 13.
-  std::vector<std::array<std::uint8_t, 13>> itemVector;
+  Column<std::array<std::uint8_t, 13>> itemVector;
 
-  std::vector<double> weight;
-  std::vector<OptionalDouble> honosComplexityScore;
+  Column<double> weight;
+  Column<OptionalDouble> honosComplexityScore;
 };
 
 }  // namespace qelvo

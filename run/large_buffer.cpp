@@ -11,7 +11,9 @@ namespace qelvo {
 
 void LargeBufferFree::operator()(char* data) const { std::free(data); }
 
-LargeBuffer allocateLarge(std::size_t size) {
+LargeBuffer allocateLarge(std::size_t size) { return LargeBuffer(allocateLargeBytes(size)); }
+
+char* allocateLargeBytes(std::size_t size) {
   if (size == 0) size = 1;
 #ifdef __linux__
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -20,12 +22,12 @@ LargeBuffer allocateLarge(std::size_t size) {
     void* data = nullptr;
     if (posix_memalign(&data, kHugePage, rounded) != 0) throw std::bad_alloc();
     madvise(data, rounded, MADV_HUGEPAGE);  // a hint; without it the block is still fine
-    return LargeBuffer(static_cast<char*>(data));
+    return static_cast<char*>(data);
   }
 #endif
   void* data = std::malloc(size);
   if (data == nullptr) throw std::bad_alloc();
-  return LargeBuffer(static_cast<char*>(data));
+  return static_cast<char*>(data);
 }
 
 }  // namespace qelvo

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace qelvo {
 
@@ -15,5 +16,24 @@ using LargeBuffer = std::unique_ptr<char[], LargeBufferFree>;
 /// system has them, which spares one page fault per 4 KB when a big file is read.
 /// Throws std::bad_alloc when memory runs out.
 LargeBuffer allocateLarge(std::size_t size);
+
+/// The raw form of allocateLarge, for LargeAllocator; free with LargeBufferFree.
+char* allocateLargeBytes(std::size_t size);
+
+/// An allocator for per-record columns: large ones get huge pages like LargeBuffer.
+template <class T>
+struct LargeAllocator {
+  using value_type = T;
+  LargeAllocator() = default;
+  template <class U>
+  LargeAllocator(const LargeAllocator<U>&) noexcept {}  // NOLINT: rebinding converts implicitly
+  T* allocate(std::size_t n) { return reinterpret_cast<T*>(allocateLargeBytes(n * sizeof(T))); }
+  void deallocate(T* data, std::size_t) noexcept { LargeBufferFree()(reinterpret_cast<char*>(data)); }
+  friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
+};
+
+/// One value per record.
+template <class T>
+using Column = std::vector<T, LargeAllocator<T>>;
 
 }  // namespace qelvo
