@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "run/episode_reader.h"
-#include "support/csv_reference.h"
+#include "fuzz/reference_reader.h"
 #include "support/episode_lines.h"
 
 namespace qelvo {
@@ -61,15 +61,16 @@ TEST(Writer, GroupedFileReadsBackAsTheSameTextsPlusCode) {
                             "\r\n  ,\"\",NA\n\xff\xfe,\"\r\",z\"q\n";
   const Result<EpisodeFile> original = parseEpisodeFile(input, "in.csv");
   ASSERT_TRUE(original.ok());
-  const std::vector<test::CsvRow> rows = test::readCsvReference(grouped(input, "1121A"));
+  std::vector<std::vector<std::string>> rows;
+  std::string problem;
+  ASSERT_TRUE(fuzz::splitGroupedLines(grouped(input, "1121A"), "\n", rows, problem)) << problem;
   ASSERT_EQ(rows.size(), original->records.size());
   std::string scratch;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const RecordFields expected = original->records.record(r).fields(scratch);
     ASSERT_EQ(rows[r].size(), kFieldCount + 1) << "record " << r;
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-      const std::optional<std::string> want = expected[f] ? std::optional<std::string>(*expected[f]) : std::nullopt;
-      EXPECT_EQ(rows[r][f], want) << "record " << r << " field " << f;
+      EXPECT_EQ(rows[r][f], expected[f].value_or("")) << "record " << r << " field " << f;
     }
     EXPECT_EQ(rows[r][kFieldCount], "1121A");
   }
