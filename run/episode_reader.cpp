@@ -27,10 +27,13 @@ constexpr std::array<unsigned char, 256> kByteClass = [] {
   return table;
 }();
 
-/// The number of CR and LF bytes in [begin, end); one more bounds the number of records.
+/// The number of line breaks in [begin, end), counting a CR LF pair once unless a block
+/// boundary splits it; one more bounds the number of records.
 std::size_t countBreakBytes(const char* begin, const char* end) {
   std::size_t breaks = 0;
-  for (const char* p = begin; p < end; ++p) breaks += static_cast<std::size_t>(*p == '\n') + (*p == '\r');
+  const char* p = begin;
+  for (; p + 1 < end; ++p) breaks += static_cast<std::size_t>(p[0] == '\n') + (p[0] == '\r' && p[1] != '\n');
+  if (p < end) breaks += static_cast<std::size_t>(*p == '\n' || *p == '\r');
   return breaks;
 }
 
