@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 /// In a child process: performs the run with its address space limited to 512 MB, and
 /// exits with 3 when the run fails with a proper message (printed on standard error).
-[[noreturn]] void runWithLittleMemory(const RunRequest& request) {
+[[noreturn, maybe_unused]] void runWithLittleMemory(const RunRequest& request) {  // unused when sanitized
   const rlimit limit{512u << 20, 512u << 20};
   ::setrlimit(RLIMIT_AS, &limit);
   const Result<GroupingResult> result = GroupingRun::perform(request);
