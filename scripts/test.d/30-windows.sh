@@ -29,6 +29,6 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 
 # Building runs each test executable once under wine to list its tests.
 cmake --build "$build" --parallel 2
-# Under load, wine now and then fails to start a program at all (no output, 0.05 s, seen
-# once in about 200 test runs); a test that fails is run again, up to three times in all.
+# Under load, wine now and then fails to start a program at all (no output, 0.05 s; seen
+# once, in a full CI run); a test that fails is run again, up to three times in all.
 ctest --test-dir "$build" --output-on-failure --parallel 2 --repeat until-pass:3
