@@ -27,23 +27,14 @@ constexpr std::array<unsigned char, 256> kByteClass = [] {
   return table;
 }();
 
-/// The number of line breaks in [begin, end), counting a CR LF pair once unless a block
-/// boundary splits it; one more bounds the number of records.
-std::size_t countBreakBytes(const char* begin, const char* end) {
-  std::size_t breaks = 0;
-  const char* p = begin;
-  for (; p + 1 < end; ++p) breaks += static_cast<std::size_t>(p[0] == '\n') + (p[0] == '\r' && p[1] != '\n');
-  if (p < end) breaks += static_cast<std::size_t>(*p == '\n' || *p == '\r');
-  return breaks;
-}
-
-/// Counts the line breaks (LF, CR LF or a lone CR) in [begin, end).
+/// Counts the line breaks (LF, CR LF or a lone CR) in [begin, end); a CR at `end` counts as
+/// one, so counts of consecutive blocks add up to at least the count of the whole.
 std::uint64_t countLineBreaks(const char* begin, const char* end) {
+  // Branch-free, so that the compiler vectorises it: it runs over every block read.
   std::uint64_t lines = 0;
-  for (const char* p = begin; p < end; ++p) {
-    if (*p == '\n') ++lines;
-    else if (*p == '\r' && (p + 1 == end || p[1] != '\n')) ++lines;
-  }
+  const char* p = begin;
+  for (; p + 1 < end; ++p) lines += static_cast<std::uint64_t>(p[0] == '\n') + (p[0] == '\r' && p[1] != '\n');
+  if (p < end) lines += static_cast<std::uint64_t>(*p == '\n' || *p == '\r');
   return lines;
 }
 
@@ -54,8 +45,8 @@ std::uint64_t countLineBreaks(const char* begin, const char* end) {
 class EpisodeReader {
  public:
   /// Parses `size` bytes of `buffer`, which has kPadding writable bytes after them and holds
-  /// `breakBytes` CR and LF bytes in all.
-  static Result<EpisodeFile> parse(LargeBuffer buffer, std::size_t size, std::size_t breakBytes,
+  /// at most `lineBreaks` line breaks (one more bounds the number of records).
+  static Result<EpisodeFile> parse(LargeBuffer buffer, std::size_t size, std::uint64_t lineBreaks,
                                    const std::string& name);
 
  private:
@@ -151,7 +142,7 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
   }
 }
 
-Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, std::size_t breakBytes,
+Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, std::uint64_t lineBreaks,
                                          const std::string& name) {
   char* const data = buffer.get();
   std::memset(data + size, '\n', kPadding);
@@ -170,7 +161,7 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
     table.hasByteOrderMark_ = true;
     p += 3;
   }
-  const std::size_t capacity = breakBytes + 1;
+  const auto capacity = static_cast<std::size_t>(lineBreaks + 1);
   file.codes = CodeColumns(capacity);
   table.starts_.reserve(capacity);
   table.lengths_.reserve(capacity);
@@ -229,18 +220,18 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
 }
 
 Result<EpisodeFile> readEpisodeFile(const std::string& path) {
-  std::size_t breakBytes = 0;
+  std::uint64_t lineBreaks = 0;
   Result<platform::FileBytes> bytes = platform::readWholeFile(
-      path, kPadding, [&breakBytes](const char* block, std::size_t size) { breakBytes += countBreakBytes(block, block + size); });
+      path, kPadding, [&lineBreaks](const char* block, std::size_t size) { lineBreaks += countLineBreaks(block, block + size); });
   if (!bytes) return bytes.error();
-  return EpisodeReader::parse(std::move(bytes->data), bytes->size, breakBytes, path);
+  return EpisodeReader::parse(std::move(bytes->data), bytes->size, lineBreaks, path);
 }
 
 Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name) {
   LargeBuffer buffer = allocateLarge(content.size() + kPadding);
   if (!content.empty()) std::memcpy(buffer.get(), content.data(), content.size());
   return EpisodeReader::parse(std::move(buffer), content.size(),
-                              countBreakBytes(content.data(), content.data() + content.size()), name);
+                              countLineBreaks(content.data(), content.data() + content.size()), name);
 }
 
 }  // namespace qelvo
