@@ -32,6 +32,12 @@ class CodeColumns {
   [[nodiscard]] char& at(std::size_t f, std::size_t r) { return bytes_[(f - 1) * capacity_ + r]; }
   [[nodiscard]] char at(std::size_t f, std::size_t r) const { return bytes_[(f - 1) * capacity_ + r]; }
 
+  /// Gives the memory of fields `first` to `last` (1 to 58) back once no stage reads them
+  /// any more; afterwards they read as 0 bytes.
+  void release(std::size_t first, std::size_t last) {
+    releasePages(bytes_.get() + (first - 1) * capacity_, (last - first + 1) * capacity_);
+  }
+
   [[nodiscard]] std::size_t rows() const { return rows_; }
   [[nodiscard]] std::size_t capacity() const { return capacity_; }
   void setRows(std::size_t rows) { rows_ = rows; }

@@ -93,11 +93,21 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
          computeRecordMeasures(t);
        },
        35},
-      {[](GroupingTable& t, const WeightTable&) { computeLsp16Measures(t); }, 45},
+      {[](GroupingTable& t, const WeightTable&) {
+         computeLsp16Measures(t);
+         t.fields.release(field::lsp16Item01, kFieldCount - 1);  // read by no later stage
+       },
+       45},
       {[](GroupingTable& t, const WeightTable& w) { joinWeights(t, w); }, 50},
       {[](GroupingTable& t, const WeightTable&) { gatherItemVectors(t); }, 60},
       {[](GroupingTable& t, const WeightTable&) { convertItemsToNumbers(t); }, 65},
-      {[](GroupingTable& t, const WeightTable& w) { computeWeightedSums(t, w); }, 70},
+      {[](GroupingTable& t, const WeightTable& w) {
+         computeWeightedSums(t, w);
+         // The items and their vectors are read by no later stage: give their memory back.
+         t.fields.release(kFirstItemField, kFieldCount - 1);
+         t.itemVector = {};
+       },
+       70},
       {[](GroupingTable& t, const WeightTable& w) { computeComplexityScores(t, w); }, 90},
   };
   for (const Stage& stage : kStages) {

@@ -1,10 +1,14 @@
 #include "run/large_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 namespace qelvo {
@@ -14,6 +18,13 @@ void LargeBufferFree::operator()(char* data) const { std::free(data); }
 LargeBuffer allocateLarge(std::size_t size) { return LargeBuffer(allocateLargeBytes(size)); }
 
 char* allocateLargeBytes(std::size_t size) {
+#ifdef __GLIBC__
+  // A fixed threshold keeps every large block in a mapping of its own, so that freeing it
+  // gives its memory back at once (glibc otherwise raises the threshold after the first
+  // large free and keeps later blocks in its heap).
+  static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 1 << 20) != 0;
+  (void)fixedThreshold;
+#endif
   if (size == 0) size = 1;
 #ifdef __linux__
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -28,6 +39,18 @@ char* allocateLargeBytes(std::size_t size) {
   void* data = std::malloc(size);
   if (data == nullptr) throw std::bad_alloc();
   return static_cast<char*>(data);
+}
+
+void releasePages(char* begin, std::size_t size) {
+#ifdef __linux__
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+  (void)begin;
+  (void)size;
+#endif
 }
 
 }  // namespace qelvo

@@ -20,6 +20,11 @@ LargeBuffer allocateLarge(std::size_t size);
 /// The raw form of allocateLarge, for LargeAllocator; free with LargeBufferFree.
 char* allocateLargeBytes(std::size_t size);
 
+/// Gives the whole memory pages inside [begin, begin + size) back to the system while the
+/// block stays allocated; they read as zero bytes afterwards. Where the system offers no
+/// such call, nothing happens.
+void releasePages(char* begin, std::size_t size);
+
 /// An allocator for per-record columns: large ones get huge pages like LargeBuffer.
 template <class T>
 struct LargeAllocator {
