@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "run/platform.h"
@@ -16,14 +15,12 @@ namespace {
 // bounds test in the inner loops.
 constexpr std::size_t kPadding = 64;
 
-enum ByteClass : unsigned char { kPlain = 0, kComma, kLineBreak, kQuote };
-
-constexpr std::array<unsigned char, 256> kByteClass = [] {
-  std::array<unsigned char, 256> table{};
-  table[','] = kComma;
-  table['\r'] = kLineBreak;
-  table['\n'] = kLineBreak;
-  table['"'] = kQuote;
+/// The bytes that end an unquoted field: a comma or a line break.
+constexpr std::array<bool, 256> kEndsUnquotedField = [] {
+  std::array<bool, 256> table{};
+  table[','] = true;
+  table['\r'] = true;
+  table['\n'] = true;
   return table;
 }();
 
@@ -51,7 +48,7 @@ class EpisodeReader {
 
  private:
   EpisodeReader(const char* data, std::size_t size, const std::string& name, CodeColumns& codes)
-      : data_(data), end_(data + size), size_(size), name_(name), special_(data),
+      : data_(data), end_(data + size), name_(name), special_(data),
         codeBase_(&codes.at(1, 0)), stride_(codes.capacity()) {}
 
   /// Where a record ends and what it holds.
@@ -68,7 +65,6 @@ class EpisodeReader {
 
   const char* data_;
   const char* end_;
-  std::size_t size_;
   const std::string& name_;
   SpecialBytes special_;
   char* codeBase_;
@@ -129,7 +125,7 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
                         "and double every double quote inside it"};
       }
     } else {
-      while (kByteClass[static_cast<unsigned char>(*p)] == kPlain || *p == '"') {
+      while (!kEndsUnquotedField[static_cast<unsigned char>(*p)]) {
         quoted |= *p == '"';  // a double quote inside an unquoted field is text
         ++p;
       }
@@ -215,7 +211,6 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
 
   file.codes.setRows(row);
   table.buffer_ = std::move(buffer);
-  table.bufferSize_ = size;
   return file;
 }
 

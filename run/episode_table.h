@@ -62,7 +62,6 @@ class EpisodeTable {
   static constexpr std::uint32_t kLengthMask = 0x7FFFFFFFu;
 
   LargeBuffer buffer_;
-  std::size_t bufferSize_ = 0;
   Column<std::uint64_t> starts_;
   Column<std::uint32_t> lengths_;  // kRewriteFlag marks a record that is not verbatim
   bool hasByteOrderMark_ = false;

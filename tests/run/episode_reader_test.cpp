@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }()}},
         ReadCase{"EmptyFile", "", {}},
         ReadCase{"OnlyLineBreaks", "\r\n\n\r", {}}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReadCase>& test) { return std::string(test.param.name); });
 
 struct RejectCase {
   const char* name;
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"UnterminatedQuoteLaterInRecord", "a\nb,c\n\nx,\"y\n", 4, "no closing double quote"},
         RejectCase{"TextAfterClosingQuote", "\"a\"b,c\n", 1, "text follows the closing double quote"},
         RejectCase{"TextAfterClosingQuoteOnLaterLine", "ok\n\"a\nb\"c\n", 3, "text follows the closing double quote"}),
-    [](const ::testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RejectCase>& test) { return std::string(test.param.name); });
 
 TEST(Reader, KeepsByteOrderMarkAndFirstLineBreak) {
   struct Case {
