@@ -44,7 +44,6 @@ GroupingTable tableBefore(int stage) {
   if (stage > 5) computeLsp16Measures(table);
   if (stage > 6) joinWeights(table, weights);
   if (stage > 7) gatherItemVectors(table);
-  if (stage > 8) convertItemsToNumbers(table);
   if (stage > 9) computeWeightedSums(table, weights);
   if (stage > 10) computeComplexityScores(table, weights);
   return table;
@@ -99,7 +98,6 @@ void WeightStages(benchmark::State& state) {
     state.ResumeTiming();
     joinWeights(table, weights);
     gatherItemVectors(table);
-    convertItemsToNumbers(table);
     computeWeightedSums(table, weights);
     computeComplexityScores(table, weights);
     benchmark::ClobberMemory();

@@ -51,11 +51,11 @@ ClassCode qelvo(const GroupingTable& table, const WeightTable& weights, std::siz
   const CodeColumns& fields = table.fields;
   const WeightRow& joined = weights.row(table.weightRow[position]);
   GroupingRow row;
-  row.assessmentonly = fields.at(field::assessmentonly, position);
-  row.setting = fields.at(field::setting, position);
-  row.phase = fields.at(field::phase, position);
-  row.ageGroup = fields.at(field::ageGroup, position);
-  row.mhls = fields.at(field::mhls, position);
+  row.assessmentonly = fields.code(field::assessmentonly, position);
+  row.setting = fields.code(field::setting, position);
+  row.phase = fields.code(field::phase, position);
+  row.ageGroup = fields.code(field::ageGroup, position);
+  row.mhls = fields.code(field::mhls, position);
   row.groupingStatus = table.groupingStatus[position];
   row.honosComplexityStatus = table.honosComplexityStatus[position];
   row.lsp16ComplexityScore = table.lsp16ComplexityScore[position];

@@ -8,25 +8,38 @@ namespace qelvo {
 
 namespace {
 
-// The one rule behind add_all, add_lsp and the stage loops below. A normalised code is one
-// character, so "is one of "0" to "4"" is a test of that one byte; the byte arithmetic is
-// exact set membership (every other byte, '\0' included, maps above 4) and lets the
-// column loops run on whole vectors of bytes.
-constexpr std::uint8_t isHonosItemCode(char code) { return static_cast<unsigned char>(code - '0') <= 4 ? 1 : 0; }
-constexpr std::uint8_t isLsp16ItemCode(char code) { return static_cast<unsigned char>(code - '0') <= 3 ? 1 : 0; }
-/// The value of a valid LSP-16 code, 0 for any other byte.
-constexpr std::uint8_t lsp16ItemValue(char code) {
-  return isLsp16ItemCode(code) ? static_cast<std::uint8_t>(code - '0') : 0;
+// The one rule behind add_all, add_lsp and the stage loops below, on half-byte values (see
+// CodeColumns): a code is valid when its value is at most 4 (3 for LSP-16); kNotDigit,
+// and every byte that is no digit, lies above.
+constexpr std::uint8_t isHonosItemValue(std::uint8_t value) { return value <= 4 ? 1 : 0; }
+constexpr std::uint8_t isLsp16ItemValue(std::uint8_t value) { return value <= 3 ? 1 : 0; }
+/// The value of a valid LSP-16 code, 0 for any other.
+constexpr std::uint8_t lsp16ItemValue(std::uint8_t value) { return isLsp16ItemValue(value) ? value : 0; }
+/// A one-character code text as such a value.
+constexpr std::uint8_t valueOf(char code) { return static_cast<std::uint8_t>(code - '0'); }
+
+/// Calls `visit(value, r)` with field f's half-byte value of every row r. The shift is a
+/// constant in each loop, so that the compiler turns the loops into vector code.
+template <class Visit>
+void forEachValue(const GroupingTable& table, std::size_t f, Visit visit) {
+  const std::uint8_t* __restrict const column = table.fields.byteColumn(CodeColumns::byteColumnOf(f)).data();
+  const std::size_t rows = table.size();
+  if (CodeColumns::shiftOf(f) == 0) {
+    for (std::size_t r = 0; r < rows; ++r) visit(static_cast<std::uint8_t>(column[r] & 0x0F), r);
+  } else {
+    for (std::size_t r = 0; r < rows; ++r) visit(static_cast<std::uint8_t>(column[r] >> 4), r);
+  }
 }
 
-/// Counts, per row, the valid codes among `count` item columns starting at field `first`.
+/// Counts, per row, the valid codes among `count` item fields starting at field `first`.
 void countValid(const GroupingTable& table, std::size_t first, std::size_t count, Column<std::uint8_t>& counts) {
-  const std::size_t rows = table.size();
-  counts.assign(rows, 0);
-  std::uint8_t* __restrict const out = counts.data();
+  counts.assign(table.size(), 0);
+  std::uint8_t* const out = counts.data();
   for (std::size_t f = first; f < first + count; ++f) {
-    const char* __restrict const column = table.fields.column(f).data();
-    for (std::size_t r = 0; r < rows; ++r) out[r] = static_cast<std::uint8_t>(out[r] + isHonosItemCode(column[r]));
+    forEachValue(table, f, [out](std::uint8_t value, std::size_t r) {
+      std::uint8_t* __restrict const counted = out;
+      counted[r] = static_cast<std::uint8_t>(counted[r] + isHonosItemValue(value));
+    });
   }
 }
 
@@ -51,7 +64,7 @@ OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std::uint8_t h
 
 int add_all(std::span<const char> items) {
   int count = 0;
-  for (char item : items) count += isHonosItemCode(item);
+  for (char item : items) count += isHonosItemValue(valueOf(item));
   return count;
 }
 
@@ -59,20 +72,20 @@ std::pair<int, int> add_lsp(std::span<const char> items) {
   int sum = 0;
   int status = 0;
   for (char item : items) {
-    sum += lsp16ItemValue(item);
-    status |= isLsp16ItemCode(item) ^ 1;
+    sum += lsp16ItemValue(valueOf(item));
+    status |= isLsp16ItemValue(valueOf(item)) ^ 1;
   }
   return {sum, status};
 }
 
 void computeRecordMeasures(GroupingTable& table) {
   const std::size_t rows = table.size();
-  const std::span<const char> setting = std::as_const(table.fields).column(field::setting);
-  const std::span<const char> ageGroup = std::as_const(table.fields).column(field::ageGroup);
-  const std::span<const char> phase = std::as_const(table.fields).column(field::phase);
+  const CodeColumns& fields = table.fields;
 
   table.groupingStatus.resize(rows);
-  for (std::size_t r = 0; r < rows; ++r) table.groupingStatus[r] = groupingStatusOf(setting[r], ageGroup[r]);
+  for (std::size_t r = 0; r < rows; ++r) {
+    table.groupingStatus[r] = groupingStatusOf(fields.code(field::setting, r), fields.code(field::ageGroup, r));
+  }
 
   countValid(table, field::honoscaItem01, kHonoscaItems, table.honoscaCount);
   countValid(table, field::honosItem01, kHonosItems, table.honosCount);
@@ -80,8 +93,9 @@ void computeRecordMeasures(GroupingTable& table) {
 
   table.honosComplexityStatus.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) {
-    table.honosComplexityStatus[r] = honosComplexityStatusOf(phase[r], ageGroup[r], table.honoscaCount[r],
-                                                             table.honosCount[r], table.honos65Count[r]);
+    table.honosComplexityStatus[r] =
+        honosComplexityStatusOf(fields.code(field::phase, r), fields.code(field::ageGroup, r), table.honoscaCount[r],
+                                table.honosCount[r], table.honos65Count[r]);
   }
 }
 
@@ -92,11 +106,10 @@ void computeLsp16Measures(GroupingTable& table) {
   std::uint8_t* __restrict const score = table.lsp16ComplexityScore.data();
   std::uint8_t* __restrict const status = table.lsp16ComplexityStatus.data();
   for (std::size_t f = field::lsp16Item01; f < field::lsp16Item01 + kLsp16Items; ++f) {
-    const char* __restrict const column = table.fields.column(f).data();
-    for (std::size_t r = 0; r < rows; ++r) {
-      score[r] = static_cast<std::uint8_t>(score[r] + lsp16ItemValue(column[r]));
-      status[r] = static_cast<std::uint8_t>(status[r] | (isLsp16ItemCode(column[r]) ^ 1));
-    }
+    forEachValue(table, f, [score, status](std::uint8_t value, std::size_t r) {
+      score[r] = static_cast<std::uint8_t>(score[r] + lsp16ItemValue(value));
+      status[r] = static_cast<std::uint8_t>(status[r] | (isLsp16ItemValue(value) ^ 1));
+    });
   }
 }
 

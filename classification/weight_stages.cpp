@@ -9,61 +9,76 @@ namespace qelvo {
 
 namespace {
 
-/// Whole-number value of each item code. Gathered codes are normalised ("0" to "4", or "9"
-/// for an invalid item); the 0 byte fills position 13 of a 12-item vector and counts 0.
-constexpr std::array<std::uint8_t, 256> kItemNumber = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(c - '0');
-  return table;
-}();
+/// Reads the item vectors that gatherItemVectors left by reference: for each source, where
+/// each of its items lies in the code columns.
+class ItemVectors {
+ public:
+  explicit ItemVectors(const GroupingTable& table) : source_(table.itemVectorSource.data()) {
+    const std::array<std::size_t, 3> firstItem = {field::honoscaItem01, field::honosItem01, field::honos65Item01};
+    const std::array<std::size_t, 3> itemCount = {kHonoscaItems, kHonosItems, kHonos65Items};
+    for (std::size_t s = 0; s < 3; ++s) {
+      for (std::size_t i = 0; i < itemCount[s]; ++i) {
+        const std::size_t f = firstItem[s] + i;
+        items_[s][i] = {table.fields.byteColumn(CodeColumns::byteColumnOf(f)).data(), CodeColumns::shiftOf(f)};
+      }
+      count_[s] = itemCount[s];
+    }
+  }
+
+  /// The whole-number items of row r; 0 after the last item of a 12-item vector.
+  [[nodiscard]] std::array<std::uint8_t, kItemPositions> operator()(std::size_t r) const {
+    const std::uint8_t s = source_[r];
+    std::array<std::uint8_t, kItemPositions> values{};
+    for (std::size_t i = 0; i < count_[s]; ++i) {
+      values[i] = static_cast<std::uint8_t>((items_[s][i].column[r] >> items_[s][i].shift) & 0x0F);
+    }
+    return values;
+  }
+
+ private:
+  struct Item {
+    const std::uint8_t* column = nullptr;
+    unsigned shift = 0;
+  };
+  const std::uint8_t* source_;
+  std::array<std::array<Item, kItemPositions>, 3> items_{};
+  std::array<std::size_t, 3> count_{};
+};
 
 }  // namespace
 
 void joinWeights(GroupingTable& table, const WeightTable& weights) {
   const CodeColumns& fields = table.fields;
-  const std::span<const char> setting = fields.column(field::setting);
-  const std::span<const char> phase = fields.column(field::phase);
-  const std::span<const char> ageGroup = fields.column(field::ageGroup);
   table.weightRow.resize(table.size());
-  for (std::size_t r = 0; r < table.size(); ++r) table.weightRow[r] = weights.find(setting[r], phase[r], ageGroup[r]);
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    table.weightRow[r] =
+        weights.find(fields.code(field::setting, r), fields.code(field::phase, r), fields.code(field::ageGroup, r));
+  }
 }
 
 void gatherItemVectors(GroupingTable& table) {
   const CodeColumns& fields = table.fields;
-  const std::size_t rows = table.size();
-  // The first 12 items of each instrument, chosen per row without a branch: "1" HoNOSCA,
-  // "2" HoNOS, every other age group (the invalid "9" too) HoNOS 65+.
-  std::array<std::array<const char*, 12>, 3> instruments{};
-  for (std::size_t i = 0; i < 12; ++i) {
-    instruments[0][i] = fields.column(field::honoscaItem01 + i).data();
-    instruments[1][i] = fields.column(field::honosItem01 + i).data();
-    instruments[2][i] = fields.column(field::honos65Item01 + i).data();
-  }
-  const char* const honoscaItem13 = fields.column(field::honoscaItem01 + 12).data();
-  const char* const ageGroup = fields.column(field::ageGroup).data();
-
-  table.itemVector.resize(rows);
-  for (std::size_t r = 0; r < rows; ++r) {
-    const char age = ageGroup[r];
-    const std::array<const char*, 12>& source = instruments[age == '1' ? 0 : age == '2' ? 1 : 2];
-    std::array<std::uint8_t, kItemPositions>& vector = table.itemVector[r];
-    for (std::size_t i = 0; i < 12; ++i) vector[i] = static_cast<std::uint8_t>(source[i][r]);
-    vector[12] = age == '1' ? static_cast<std::uint8_t>(honoscaItem13[r]) : 0;
+  table.itemVectorSource.resize(table.size());
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    // "1" HoNOSCA, "2" HoNOS, every other age group (the invalid "9" too) HoNOS 65+.
+    const char age = fields.code(field::ageGroup, r);
+    table.itemVectorSource[r] = age == '1'   ? GroupingTable::kHonoscaVector
+                                : age == '2' ? GroupingTable::kHonosVector
+                                             : GroupingTable::kHonos65Vector;
   }
 }
 
-void convertItemsToNumbers(GroupingTable& table) {
-  for (std::array<std::uint8_t, kItemPositions>& vector : table.itemVector) {
-    for (std::uint8_t& item : vector) item = kItemNumber[item];
-  }
+std::array<std::uint8_t, kItemPositions> itemVector(const GroupingTable& table, std::size_t r) {
+  return ItemVectors(table)(r);
 }
 
 void computeWeightedSums(GroupingTable& table, const WeightTable& weights) {
   const std::size_t rows = table.size();
+  const ItemVectors itemVectors(table);
   table.weight.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) {
     const std::array<double, kItemPositions>& w = weights.summandWeights(table.weightRow[r]);
-    const std::array<std::uint8_t, kItemPositions>& items = table.itemVector[r];
+    const std::array<std::uint8_t, kItemPositions> items = itemVectors(r);
     double sum = items[0] * w[0];
     for (std::size_t i = 1; i < kItemPositions; ++i) sum += items[i] * w[i];
     table.weight[r] = sum;

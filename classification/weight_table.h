@@ -58,10 +58,12 @@ class WeightTable {
 /// The five weight stages of a run, each over every row.
 /// Stage "join weights": every row's WeightRow index, or kNoWeightRow (a left join by position).
 void joinWeights(GroupingTable& table, const WeightTable& weights);
-/// Stage "gather item vectors": the item codes of the instrument that the age group selects.
+/// Stage "gather item vectors": every row's item vector, the items of the instrument that
+/// its age group selects, held by reference (GroupingTable::itemVectorSource).
 void gatherItemVectors(GroupingTable& table);
-/// Stage "to numbers": every gathered item code becomes its whole-number value.
-void convertItemsToNumbers(GroupingTable& table);
+/// The gathered item vector of row `r` as whole numbers: an invalid item counts 9, and a
+/// 12-item vector has 0 in position 13.
+std::array<std::uint8_t, kItemPositions> itemVector(const GroupingTable& table, std::size_t r);
 /// Stage "weighted sums": every row's `weight`.
 void computeWeightedSums(GroupingTable& table, const WeightTable& weights);
 /// Stage "complexity scores": every row's honosComplexityScore, missing without a WeightRow.

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -8,34 +10,68 @@
 
 namespace qelvo {
 
-/// The coded and item fields (1 to 58) of every record, one byte per record, one column
-/// per field, in one allocation. Before normalisation a byte is the field's text when
-/// that text is exactly one byte long and 0 otherwise (missing, empty or longer): every
-/// valid code is one character, so nothing that normalisation reads is lost. After
-/// normalisation every byte is a valid code character or '9'.
+/// The coded and item fields (1 to 58) of every record, two fields to a byte, in 29 byte
+/// columns of one byte per record, in one allocation. Field f lies in byte column
+/// (f - 1) / 2: in its low half when f is odd, in its high half when f is even.
+///
+/// Every code of an episode file is one digit, so a half byte keeps all that the stages
+/// read: the digit's value (0 to 9) when the field's text is exactly one digit, and
+/// kNotDigit for any other text (missing, empty, longer, or one byte that is no digit).
+/// After normalisation every field holds the value of a valid code, or 9.
 class CodeColumns {
  public:
+  static constexpr std::uint8_t kNotDigit = 0x0F;
+  static constexpr std::size_t kByteColumns = kFieldCount / 2;  // fields 1 to 58
+
+  /// The half-byte value of every byte as a one-byte field text.
+  static constexpr std::array<std::uint8_t, 256> kDigitOf = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint8_t& value : table) value = kNotDigit;
+    for (int d = 0; d <= 9; ++d) table['0' + d] = static_cast<std::uint8_t>(d);
+    return table;
+  }();
+
+  /// Byte column of field f (1 to 58), and the shift of its half within the byte.
+  static constexpr std::size_t byteColumnOf(std::size_t f) { return (f - 1) / 2; }
+  static constexpr unsigned shiftOf(std::size_t f) { return (f - 1) % 2 * 4; }
+
   CodeColumns() = default;
   /// Columns for up to `capacity` records; the contents start undefined.
   explicit CodeColumns(std::size_t capacity)
-      : capacity_(capacity),
-        bytes_(allocateLarge(capacity * (kFieldCount - 1) + 1)) {}
+      : capacity_(capacity), bytes_(allocateLarge(capacity * kByteColumns + 1)) {}
 
-  /// Column of field f (1 to 58), `rows` bytes.
-  [[nodiscard]] std::span<char> column(std::size_t f) {
-    return {bytes_.get() + (f - 1) * capacity_, rows_};
+  /// Byte column c (0 to 28), `rows` bytes.
+  [[nodiscard]] std::span<std::uint8_t> byteColumn(std::size_t c) {
+    return {bytes_.get() + c * capacity_, rows_};
   }
-  [[nodiscard]] std::span<const char> column(std::size_t f) const {
-    return {bytes_.get() + (f - 1) * capacity_, rows_};
+  [[nodiscard]] std::span<const std::uint8_t> byteColumn(std::size_t c) const {
+    return {bytes_.get() + c * capacity_, rows_};
   }
-  /// Byte of field f (1 to 58) of record r.
-  [[nodiscard]] char& at(std::size_t f, std::size_t r) { return bytes_[(f - 1) * capacity_ + r]; }
-  [[nodiscard]] char at(std::size_t f, std::size_t r) const { return bytes_[(f - 1) * capacity_ + r]; }
 
-  /// Gives the memory of fields `first` to `last` (1 to 58) back once no stage reads them
-  /// any more; afterwards they read as 0 bytes.
+  /// Half-byte value of field f (1 to 58) of record r.
+  [[nodiscard]] std::uint8_t digit(std::size_t f, std::size_t r) const {
+    return static_cast<std::uint8_t>((bytes_[byteColumnOf(f) * capacity_ + r] >> shiftOf(f)) & 0x0F);
+  }
+  void setDigit(std::size_t f, std::size_t r, std::uint8_t value) {
+    std::uint8_t& byte = bytes_[byteColumnOf(f) * capacity_ + r];
+    byte = static_cast<std::uint8_t>((byte & ~(0x0F << shiftOf(f))) | (value << shiftOf(f)));
+  }
+  /// Field f of record r as a one-character code: '0' to '9', or 0 for kNotDigit.
+  [[nodiscard]] char code(std::size_t f, std::size_t r) const {
+    const std::uint8_t value = digit(f, r);
+    return value == kNotDigit ? '\0' : static_cast<char>('0' + value);
+  }
+  /// Sets field f of record r from a one-byte text.
+  void setCode(std::size_t f, std::size_t r, char text) {
+    setDigit(f, r, kDigitOf[static_cast<unsigned char>(text)]);
+  }
+
+  /// Gives back the memory of the byte columns that hold only fields from `first` to
+  /// `last` (1 to 58) once no stage reads them any more; those fields read as 0 afterwards.
   void release(std::size_t first, std::size_t last) {
-    releasePages(bytes_.get() + (first - 1) * capacity_, (last - first + 1) * capacity_);
+    const std::size_t from = byteColumnOf(first) + (shiftOf(first) == 0 ? 0 : 1);
+    const std::size_t to = byteColumnOf(last) + (shiftOf(last) == 0 ? 0 : 1);  // one past
+    if (to > from) releasePages(reinterpret_cast<char*>(bytes_.get()) + from * capacity_, (to - from) * capacity_);
   }
 
   [[nodiscard]] std::size_t rows() const { return rows_; }
@@ -43,9 +79,15 @@ class CodeColumns {
   void setRows(std::size_t rows) { rows_ = rows; }
 
  private:
+  /// The pointer type of LargeBuffer is char; the columns are read as unsigned bytes.
+  struct Bytes {
+    LargeBuffer buffer;
+    std::uint8_t* get() const { return reinterpret_cast<std::uint8_t*>(buffer.get()); }
+    std::uint8_t& operator[](std::size_t i) const { return get()[i]; }
+  };
   std::size_t capacity_ = 0;
   std::size_t rows_ = 0;
-  LargeBuffer bytes_;
+  Bytes bytes_;
 };
 
 }  // namespace qelvo

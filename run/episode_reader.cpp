@@ -49,7 +49,26 @@ class EpisodeReader {
  private:
   EpisodeReader(const char* data, std::size_t size, const std::string& name, CodeColumns& codes)
       : data_(data), end_(data + size), name_(name), special_(data),
-        codeBase_(&codes.at(1, 0)), stride_(codes.capacity()) {}
+        codeBase_(codes.byteColumn(0).data()), stride_(codes.capacity()) {}
+
+  /// The half bytes of fields 1 to 58 of the record being scanned, packed as CodeColumns
+  /// packs them; a field that the record does not have keeps kNotDigit.
+  using PackedCodes = std::array<std::uint8_t, CodeColumns::kByteColumns>;
+  static constexpr std::uint8_t kBothNotDigit = CodeColumns::kNotDigit * 0x11;
+
+  /// Puts the half byte of field `field` (1 to 58) of a one-byte or other text into `packed`,
+  /// where that half still holds kNotDigit.
+  static void putCode(PackedCodes& packed, std::size_t field, bool oneByte, char text) {
+    const std::uint8_t value = oneByte ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)] : CodeColumns::kNotDigit;
+    const unsigned shift = CodeColumns::shiftOf(field);
+    packed[CodeColumns::byteColumnOf(field)] &= static_cast<std::uint8_t>((value << shift) | (0xF0 >> shift));
+  }
+  /// Stores the packed half bytes as row `row` of the code columns.
+  void storeCodes(const PackedCodes& packed, std::size_t row) const {
+    std::uint8_t* const base = codeBase_ + row;
+    const std::size_t stride = stride_;
+    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = packed[c];
+  }
 
   /// Where a record ends and what it holds.
   struct RecordScan {
@@ -59,19 +78,19 @@ class EpisodeReader {
   };
 
   /// Scans a record without double quotes; returns std::nullopt at the first double quote.
-  std::optional<RecordScan> scanPlainRecord(const char* start, char* code);
+  std::optional<RecordScan> scanPlainRecord(const char* start, PackedCodes& packed);
   /// Scans any record, quotes included.
-  Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, char* code);
+  Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, PackedCodes& packed);
 
   const char* data_;
   const char* end_;
   const std::string& name_;
   SpecialBytes special_;
-  char* codeBase_;
+  std::uint8_t* codeBase_;
   std::size_t stride_;
 };
 
-std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, char* code) {
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, PackedCodes& packed) {
   std::size_t fieldStart = static_cast<std::size_t>(start - data_);
   SpecialBytes special = special_;  // a local copy stays in registers in the loop
   special.seek(fieldStart);
@@ -80,9 +99,7 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const ch
     const std::size_t at = special.pop();
     const char c = data_[at];
     if (c == '"') return std::nullopt;
-    if (field - 1 < kFieldCount - 1) {  // fields 1 to 58 (field 0 wraps around)
-      code[(field - 1) * stride_] = at - fieldStart == 1 ? data_[fieldStart] : 0;
-    }
+    if (field - 1 < kFieldCount - 1) putCode(packed, field, at - fieldStart == 1, data_[fieldStart]);  // fields 1 to 58
     ++field;
     if (c != ',') {
       special_ = special;
@@ -93,13 +110,14 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const ch
 }
 
 Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
-                                                                  char* code) {
+                                                                  PackedCodes& packed) {
   const char* p = start;
   std::size_t field = 0;
   bool quoted = false;
   for (;;) {
     const char* const fieldStart = p;
-    char single;
+    bool oneByte;
+    const char* text;  // the text's first byte
     if (*p == '"') {
       quoted = true;
       const char* q = p + 1;
@@ -117,7 +135,8 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
         break;
       }
       // The text inside the quotes is one byte long only when exactly one byte stands there.
-      single = q - p == 2 ? p[1] : 0;
+      oneByte = q - p == 2;
+      text = p + 1;
       p = q + 1;
       if (*p != ',' && *p != '\r' && *p != '\n') {
         return RunError{name_, line + countLineBreaks(start, p),
@@ -129,9 +148,10 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
         quoted |= *p == '"';  // a double quote inside an unquoted field is text
         ++p;
       }
-      single = p - fieldStart == 1 ? *fieldStart : 0;
+      oneByte = p - fieldStart == 1;
+      text = fieldStart;
     }
-    if (field - 1 < kFieldCount - 1) code[(field - 1) * stride_] = single;
+    if (field - 1 < kFieldCount - 1) putCode(packed, field, oneByte, *text);
     ++field;
     if (*p != ',') return RecordScan{p, field, quoted};
     ++p;
@@ -181,10 +201,12 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
     }
 
     const std::uint64_t recordLine = line;
-    char* const code = reader.codeBase_ + row;  // field f (1 to 58) is at code[(f - 1) * stride]
-    std::optional<RecordScan> scan = reader.scanPlainRecord(p, code);
+    PackedCodes packed;
+    packed.fill(kBothNotDigit);
+    std::optional<RecordScan> scan = reader.scanPlainRecord(p, packed);
     if (!scan) {
-      Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, code);
+      packed.fill(kBothNotDigit);  // the plain scan may have filled some fields before its quote
+      Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, packed);
       if (!quoted) return quoted.error();
       scan = quoted.value();
       line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
@@ -195,9 +217,7 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
                           " fields, but an episode record has at most " + std::to_string(kFieldCount) +
                           "; remove the extra fields or put fields that hold commas in double quotes"};
     }
-    for (std::size_t f = std::max<std::size_t>(scan->fields, 1); f < kFieldCount; ++f) {
-      code[(f - 1) * reader.stride_] = 0;
-    }
+    reader.storeCodes(packed, row);
     const auto length = static_cast<std::size_t>(scan->end - p);
     if (length > EpisodeTable::kLengthMask) {
       return RunError{name, recordLine, "the record is longer than 2 GB; check that the file is an episode file"};

@@ -100,12 +100,14 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
        45},
       {[](GroupingTable& t, const WeightTable& w) { joinWeights(t, w); }, 50},
       {[](GroupingTable& t, const WeightTable&) { gatherItemVectors(t); }, 60},
-      {[](GroupingTable& t, const WeightTable&) { convertItemsToNumbers(t); }, 65},
+      // To numbers: from normalisation on, the item codes are held as their whole-number
+      // values (CodeColumns), so the gathered vectors have nothing left to convert.
+      {[](GroupingTable&, const WeightTable&) {}, 65},
       {[](GroupingTable& t, const WeightTable& w) {
          computeWeightedSums(t, w);
          // The items and their vectors are read by no later stage: give their memory back.
          t.fields.release(kFirstItemField, kFieldCount - 1);
-         t.itemVector = {};
+         t.itemVectorSource = {};
        },
        70},
       {[](GroupingTable& t, const WeightTable& w) { computeComplexityScores(t, w); }, 90},

@@ -34,9 +34,13 @@ struct GroupingTable {
   static constexpr std::uint8_t kNoWeightRow = 0xFF;
   Column<std::uint8_t> weightRow;
 
-  /// The HoNOS item vector of each row: 13 item codes, then (after conversion) their
-  /// whole-number values; a 12-item vector has 0 in position 13.
-  Column<std::array<std::uint8_t, 13>> itemVector;
+  /// The HoNOS item vector of each row, held by reference: which instrument's items it
+  /// takes (see kHonoscaVector and its neighbours). The values stay in `fields`, where
+  /// normalised codes are already their whole-number values.
+  static constexpr std::uint8_t kHonoscaVector = 0;
+  static constexpr std::uint8_t kHonosVector = 1;
+  static constexpr std::uint8_t kHonos65Vector = 2;
+  Column<std::uint8_t> itemVectorSource;
 
   Column<double> weight;
   Column<OptionalDouble> honosComplexityScore;

@@ -1,55 +1,81 @@
 #include "run/normalise.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace qelvo {
 
 namespace {
 
-/// A 256-entry table that keeps the listed code bytes and turns every other byte into '9'.
-using CodeMap = std::array<char, 256>;
+/// What normalisation makes of each half-byte value of one field (see CodeColumns).
+using DigitMap = std::array<std::uint8_t, 16>;
 
-constexpr CodeMap keep(std::string_view codes) {
-  CodeMap map{};
-  for (char& c : map) c = '9';
-  for (char c : codes) map[static_cast<unsigned char>(c)] = c;
+/// Keeps the listed one-digit codes and turns every other value into 9; kNotDigit (a text
+/// that is not one digit, missing included) is in no list and becomes 9 too.
+constexpr DigitMap keep(std::string_view codes) {
+  DigitMap map{};
+  for (std::uint8_t& value : map) value = 9;
+  for (char c : codes) map[static_cast<std::size_t>(c - '0')] = static_cast<std::uint8_t>(c - '0');
   return map;
 }
 
-// The 0 byte of a field that is missing or longer than one byte is in no list, so it
-// becomes '9' like every other invalid value.
-constexpr CodeMap kSetting = [] {
-  CodeMap map = keep("13");
-  map['3'] = '2';
+constexpr DigitMap kUnchanged = [] {
+  DigitMap map{};
+  for (std::size_t v = 0; v < map.size(); ++v) map[v] = static_cast<std::uint8_t>(v);
   return map;
 }();
-constexpr CodeMap kAssessmentOnly = keep("12");
-constexpr CodeMap kAgeGroup = keep("123");
-constexpr CodeMap kPhase = keep("1234");
-constexpr CodeMap kMhls = keep("12");
-constexpr CodeMap kHonosItem = keep("01234");
-constexpr CodeMap kLsp16Item = keep("0123");
+constexpr DigitMap kSetting = [] {
+  DigitMap map = keep("13");
+  map[3] = 2;
+  return map;
+}();
+constexpr DigitMap kAssessmentOnly = keep("12");
+constexpr DigitMap kAgeGroup = keep("123");
+constexpr DigitMap kPhase = keep("1234");
+constexpr DigitMap kMhls = keep("12");
+constexpr DigitMap kHonosItem = keep("01234");
+constexpr DigitMap kLsp16Item = keep("0123");
 
-void apply(std::span<char> column, const CodeMap& map) {
-  for (char& c : column) c = map[static_cast<unsigned char>(c)];
+/// The map of each field 1 to 58 in one stage (index 0 unused).
+using FieldMaps = std::array<const DigitMap*, kFieldCount>;
+
+/// Applies every field's map to every row, one byte (two fields) at a time.
+void applyMaps(CodeColumns& fields, const FieldMaps& maps) {
+  for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+    const DigitMap& low = *maps[2 * c + 1];
+    const DigitMap& high = *maps[2 * c + 2];
+    if (&low == &kUnchanged && &high == &kUnchanged) continue;
+    std::array<std::uint8_t, 256> byteMap{};
+    for (std::size_t b = 0; b < byteMap.size(); ++b) byteMap[b] = static_cast<std::uint8_t>(low[b & 0x0F] | high[b >> 4] << 4);
+    for (std::uint8_t& byte : fields.byteColumn(c)) byte = byteMap[byte];
+  }
+}
+
+FieldMaps unchanged() {
+  FieldMaps maps{};
+  maps.fill(&kUnchanged);
+  return maps;
 }
 
 }  // namespace
 
 void normaliseCodes(GroupingTable& table) {
-  apply(table.fields.column(field::setting), kSetting);
-  apply(table.fields.column(field::assessmentonly), kAssessmentOnly);
-  apply(table.fields.column(field::ageGroup), kAgeGroup);
-  apply(table.fields.column(field::phase), kPhase);
-  apply(table.fields.column(field::mhls), kMhls);
+  FieldMaps maps = unchanged();
+  maps[field::setting] = &kSetting;
+  maps[field::assessmentonly] = &kAssessmentOnly;
+  maps[field::ageGroup] = &kAgeGroup;
+  maps[field::phase] = &kPhase;
+  maps[field::mhls] = &kMhls;
+  applyMaps(table.fields, maps);
 }
 
 void normaliseItems(GroupingTable& table) {
+  FieldMaps maps = unchanged();
   for (std::size_t f = kFirstItemField; f < kFieldCount; ++f) {
-    const bool lsp = colnames[f].starts_with("lsp");
-    apply(table.fields.column(f), lsp ? kLsp16Item : kHonosItem);
+    maps[f] = colnames[f].starts_with("lsp") ? &kLsp16Item : &kHonosItem;
   }
+  applyMaps(table.fields, maps);
 }
 
 }  // namespace qelvo

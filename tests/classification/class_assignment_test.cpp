@@ -195,15 +195,15 @@ TEST(ClassAssignment, ProducesExactlyTheNinetyTwoCodes) {
           for (char mhls : mhlsCodes)
             for (const std::string& honos : honosPatterns)
               for (const std::string& lsp16 : lsp16Patterns) {
-                table.fields.at(field::assessmentonly, r) = flag;
-                table.fields.at(field::setting, r) = setting;
-                table.fields.at(field::phase, r) = phase;
-                table.fields.at(field::ageGroup, r) = ageGroup;
-                table.fields.at(field::mhls, r) = mhls;
-                for (std::size_t i = 0; i < 13; ++i) table.fields.at(field::honoscaItem01 + i, r) = honos[i];
-                for (std::size_t i = 0; i < 12; ++i) table.fields.at(field::honosItem01 + i, r) = honos[i];
-                for (std::size_t i = 0; i < 12; ++i) table.fields.at(field::honos65Item01 + i, r) = honos[i];
-                for (std::size_t i = 0; i < 16; ++i) table.fields.at(field::lsp16Item01 + i, r) = lsp16[i];
+                table.fields.setCode(field::assessmentonly, r, flag);
+                table.fields.setCode(field::setting, r, setting);
+                table.fields.setCode(field::phase, r, phase);
+                table.fields.setCode(field::ageGroup, r, ageGroup);
+                table.fields.setCode(field::mhls, r, mhls);
+                for (std::size_t i = 0; i < 13; ++i) table.fields.setCode(field::honoscaItem01 + i, r, honos[i]);
+                for (std::size_t i = 0; i < 12; ++i) table.fields.setCode(field::honosItem01 + i, r, honos[i]);
+                for (std::size_t i = 0; i < 12; ++i) table.fields.setCode(field::honos65Item01 + i, r, honos[i]);
+                for (std::size_t i = 0; i < 16; ++i) table.fields.setCode(field::lsp16Item01 + i, r, lsp16[i]);
                 ++r;
               }
   ASSERT_EQ(r, rows);

@@ -105,9 +105,9 @@ TEST(ComplexityScore, LeftJoinKeepsEveryRecordOnceInPlace) {
     const WeightRow& joined = weights().row(table.weightRow[r]);
     if (r % 2 == 0) {
       ASSERT_NE(table.weightRow[r], GroupingTable::kNoWeightRow);
-      EXPECT_EQ(joined.setting.view(), std::string(1, table.fields.at(field::setting, r)));
-      EXPECT_EQ(joined.phase.view(), std::string(1, table.fields.at(field::phase, r)));
-      EXPECT_EQ(joined.ageGroup.view(), std::string(1, table.fields.at(field::ageGroup, r)));
+      EXPECT_EQ(joined.setting.view(), std::string(1, table.fields.code(field::setting, r)));
+      EXPECT_EQ(joined.phase.view(), std::string(1, table.fields.code(field::phase, r)));
+      EXPECT_EQ(joined.ageGroup.view(), std::string(1, table.fields.code(field::ageGroup, r)));
       EXPECT_TRUE(table.honosComplexityScore[r].hasValue());
     } else {
       EXPECT_EQ(table.weightRow[r], GroupingTable::kNoWeightRow);
@@ -143,7 +143,8 @@ TEST(ComplexityScore, ItemVectorComesFromTheInstrumentOfTheAgeGroup) {
   const GroupingTable table = test::stagedTable(content);
   for (std::size_t r = 0; r < table.size(); ++r) {
     SCOPED_TRACE(cases[r].ageGroup);
-    EXPECT_EQ(std::vector<std::uint8_t>(table.itemVector[r].begin(), table.itemVector[r].end()), cases[r].vector);
+    const std::array<std::uint8_t, kItemPositions> vector = itemVector(table, r);
+    EXPECT_EQ(std::vector<std::uint8_t>(vector.begin(), vector.end()), cases[r].vector);
   }
   // age group "9": HoNOS 65+ items, but no WeightRow, so weight 0 and no score
   EXPECT_EQ(table.weight[3], 0.0);
@@ -199,8 +200,8 @@ TEST(ComplexityScore, ATwelveItemRecordScoresAloneAsAmongThirteenItemRecords) {
   const EpisodeLine age1 = EpisodeLine().setting("3").phase("4").ageGroup("1").honosca("4");
   const GroupingTable alone = staged({record});
   const GroupingTable among = staged({age1, record, age1});
-  EXPECT_EQ(alone.itemVector[0][12], 0);
-  EXPECT_EQ(among.itemVector[1][12], 0);
+  EXPECT_EQ(itemVector(alone, 0)[12], 0);
+  EXPECT_EQ(itemVector(among, 1)[12], 0);
   EXPECT_EQ(alone.weight[0], among.weight[1]);
   EXPECT_EQ(alone.honosComplexityScore[0].value(), 48.0);
   EXPECT_EQ(among.honosComplexityScore[1].value(), 48.0);
@@ -234,15 +235,15 @@ TEST(ComplexityScore, EveryReachableProductRoundsToItsExactDecimal) {
                                                     : field::honos65Item01;
     const std::size_t items = row.ageGroup == "1" ? 13 : 12;
     for (std::size_t v = 0; v < kVectorsPerRow; ++v, ++r) {
-      table.fields.at(field::setting, r) = row.setting == "1" ? '1' : '3';  // "3" is setting 2 in the file
-      table.fields.at(field::phase, r) = row.phase.view()[0];
-      table.fields.at(field::ageGroup, r) = row.ageGroup.view()[0];
+      table.fields.setCode(field::setting, r, row.setting == "1" ? '1' : '3');  // "3" is setting 2 in the file
+      table.fields.setCode(field::phase, r, row.phase.view()[0]);
+      table.fields.setCode(field::ageGroup, r, row.ageGroup.view()[0]);
       for (std::size_t i = 0; i < items; ++i) {
         char code;
         if (v < 6) code = itemCodes[v];                  // every item alike
         else if (v % 4 == 0) code = itemCodes[pickItem(random)];  // now and then invalid items
         else code = static_cast<char>('0' + pickValid(random));
-        table.fields.at(first + i, r) = code;
+        table.fields.setCode(first + i, r, code);
         values[r][i] = code - '0';
       }
     }

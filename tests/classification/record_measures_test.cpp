@@ -147,14 +147,14 @@ TEST(RecordMeasures, StagesCountAsAddAllAndAddLsp) {
   std::mt19937 random(20240611);
   std::uniform_int_distribution<std::size_t> pick(0, bytes.size() - 1);
   for (std::size_t f = 1; f < kFieldCount; ++f) {
-    for (char& byte : table.fields.column(f)) byte = bytes[pick(random)];
+    for (std::size_t r = 0; r < kRows; ++r) table.fields.setCode(f, r, bytes[pick(random)]);
   }
   computeRecordMeasures(table);
   computeLsp16Measures(table);
 
   auto gather = [&table](std::size_t first, std::size_t count, std::size_t r) {
     std::string items;
-    for (std::size_t f = first; f < first + count; ++f) items += table.fields.at(f, r);
+    for (std::size_t f = first; f < first + count; ++f) items += table.fields.code(f, r);
     return items;
   };
   for (std::size_t r = 0; r < kRows; ++r) {

@@ -18,7 +18,6 @@ void performStages(GroupingTable& table) {
   computeLsp16Measures(table);
   joinWeights(table, weights);
   gatherItemVectors(table);
-  convertItemsToNumbers(table);
   computeWeightedSums(table, weights);
   computeComplexityScores(table, weights);
 }
@@ -37,7 +36,7 @@ GroupingTable blankTable(std::size_t rows, char fill) {
   table.fields = CodeColumns(rows);
   table.fields.setRows(rows);
   for (std::size_t f = 1; f < kFieldCount; ++f) {
-    for (char& byte : table.fields.column(f)) byte = fill;
+    for (std::size_t r = 0; r < rows; ++r) table.fields.setCode(f, r, fill);
   }
   return table;
 }

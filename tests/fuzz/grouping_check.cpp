@@ -73,9 +73,9 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
       const std::string_view got = fields[f].value_or(std::string_view());
       if (got != wanted) return at(r, f) + " read as " + shown(got) + " instead of " + shown(wanted);
       if (f == 0) continue;
-      // The reader leaves a lone double quote (written """") as 0: it is no code either way.
-      const char single = wanted.size() == 1 && wanted[0] != '"' ? wanted[0] : 0;
-      if (file.codes.at(f, r) != single) return at(r, f) + " has the wrong single-byte form";
+      // Only a text of one digit can be a code; every other text reads as no code (0).
+      const char single = wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '9' ? wanted[0] : 0;
+      if (file.codes.code(f, r) != single) return at(r, f) + " has the wrong code form";
     }
     if (record.isVerbatim() && (want.size() != kFieldCount || record.bytes().find('"') != std::string_view::npos)) {
       return "record " + std::to_string(r) + " is marked verbatim but is not";

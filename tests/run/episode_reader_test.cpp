@@ -145,12 +145,12 @@ TEST(Reader, GathersSingleByteFormOfCodedAndItemFields) {
   ASSERT_TRUE(file.ok());
   const CodeColumns& codes = file->codes;
   ASSERT_EQ(codes.rows(), 2u);
-  EXPECT_EQ(codes.at(1, 0), '3');
-  EXPECT_EQ(codes.at(3, 0), 0);
-  EXPECT_EQ(codes.at(4, 0), 0);
-  EXPECT_EQ(codes.at(58, 0), '2');
-  EXPECT_EQ(codes.at(1, 1), '1');
-  for (std::size_t f = 2; f < kFieldCount; ++f) EXPECT_EQ(codes.at(f, 1), 0) << f;
+  EXPECT_EQ(codes.code(1, 0), '3');
+  EXPECT_EQ(codes.code(3, 0), 0);
+  EXPECT_EQ(codes.code(4, 0), 0);
+  EXPECT_EQ(codes.code(58, 0), '2');
+  EXPECT_EQ(codes.code(1, 1), '1');
+  for (std::size_t f = 2; f < kFieldCount; ++f) EXPECT_EQ(codes.code(f, 1), 0) << f;
 }
 
 TEST(Reader, MissingFileAndFolderAreRefused) {
@@ -189,7 +189,7 @@ TEST(Reader, SameResultWhereverRecordsFallInTheScanBlocks) {
           << "shift " << shift << " record " << r;
       EXPECT_EQ(shifted->records.record(r).isVerbatim(), reference->records.record(r).isVerbatim());
       for (std::size_t f = 1; f < kFieldCount; ++f) {
-        EXPECT_EQ(shifted->codes.at(f, r), reference->codes.at(f, r)) << "shift " << shift << " field " << f;
+        EXPECT_EQ(shifted->codes.code(f, r), reference->codes.code(f, r)) << "shift " << shift << " field " << f;
       }
     }
   }

@@ -24,7 +24,7 @@ char normalised(std::size_t field, const std::string& text) {
   table.fields = std::move(file->codes);
   normaliseCodes(table);
   normaliseItems(table);
-  return table.fields.at(field, 0);
+  return table.fields.code(field, 0);
 }
 
 class Normalisation : public ::testing::TestWithParam<NormaliseCase> {};
@@ -74,9 +74,9 @@ TEST(Normalisation, MissingFieldsOfAShortRecordBecome9) {
   table.fields = std::move(file->codes);
   normaliseCodes(table);
   normaliseItems(table);
-  EXPECT_EQ(table.fields.at(field::setting, 0), '1');
-  EXPECT_EQ(table.fields.at(field::assessmentonly, 0), '2');
-  for (std::size_t f = field::ageGroup; f < kFieldCount; ++f) EXPECT_EQ(table.fields.at(f, 0), '9') << colnames[f];
+  EXPECT_EQ(table.fields.code(field::setting, 0), '1');
+  EXPECT_EQ(table.fields.code(field::assessmentonly, 0), '2');
+  for (std::size_t f = field::ageGroup; f < kFieldCount; ++f) EXPECT_EQ(table.fields.code(f, 0), '9') << colnames[f];
 }
 
 TEST(Normalisation, EachFieldByItself) {
@@ -89,12 +89,12 @@ TEST(Normalisation, EachFieldByItself) {
   table.fields = std::move(file->codes);
   normaliseCodes(table);
   normaliseItems(table);
-  EXPECT_EQ(table.fields.at(field::setting, 0), '2');
-  EXPECT_EQ(table.fields.at(field::assessmentonly, 0), '9');
-  EXPECT_EQ(table.fields.at(field::ageGroup, 0), '3');
-  EXPECT_EQ(table.fields.at(field::phase, 0), '3');
-  EXPECT_EQ(table.fields.at(field::mhls, 0), '9');
-  for (std::size_t f = kFirstItemField; f < kFieldCount; ++f) EXPECT_EQ(table.fields.at(f, 0), '3') << colnames[f];
+  EXPECT_EQ(table.fields.code(field::setting, 0), '2');
+  EXPECT_EQ(table.fields.code(field::assessmentonly, 0), '9');
+  EXPECT_EQ(table.fields.code(field::ageGroup, 0), '3');
+  EXPECT_EQ(table.fields.code(field::phase, 0), '3');
+  EXPECT_EQ(table.fields.code(field::mhls, 0), '9');
+  for (std::size_t f = kFirstItemField; f < kFieldCount; ++f) EXPECT_EQ(table.fields.code(f, 0), '3') << colnames[f];
 }
 
 }  // namespace
