@@ -97,5 +97,22 @@ TEST(Normalisation, EachFieldByItself) {
   for (std::size_t f = kFirstItemField; f < kFieldCount; ++f) EXPECT_EQ(table.fields.code(f, 0), '3') << colnames[f];
 }
 
+TEST(Normalisation, EachStageChangesOnlyItsOwnFields) {
+  // Fields share bytes in pairs (mhls with the first HoNOSCA item, for one): a stage must
+  // leave the other half of every byte it rewrites as it was.
+  std::vector<std::pair<std::size_t, std::string>> all;
+  for (std::size_t f = 1; f < kFieldCount; ++f) all.emplace_back(f, "7");
+  Result<EpisodeFile> file = parseEpisodeFile(test::episodeLine(all) + "\n", "in.csv");
+  ASSERT_TRUE(file.ok());
+  GroupingTable table;
+  table.fields = std::move(file->codes);
+  normaliseCodes(table);
+  for (std::size_t f = 1; f < kFieldCount; ++f) {
+    EXPECT_EQ(table.fields.code(f, 0), f < kFirstItemField ? '9' : '7') << "after codes: " << colnames[f];
+  }
+  normaliseItems(table);
+  for (std::size_t f = 1; f < kFieldCount; ++f) EXPECT_EQ(table.fields.code(f, 0), '9') << "after items: " << colnames[f];
+}
+
 }  // namespace
 }  // namespace qelvo
