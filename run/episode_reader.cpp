@@ -51,20 +51,36 @@ class EpisodeReader {
       : data_(data), end_(data + size), name_(name), special_(data),
         codeBase_(codes.byteColumn(0).data()), stride_(codes.capacity()) {}
 
-  /// The half bytes of fields 1 to 58 of the record being scanned, packed as CodeColumns
-  /// packs them; a field that the record does not have keeps kNotDigit.
-  using PackedCodes = std::array<std::uint8_t, CodeColumns::kByteColumns>;
-  static constexpr std::uint8_t kBothNotDigit = CodeColumns::kNotDigit * 0x11;
+  /// The half-byte values of the record being scanned, one byte per field, at the field's
+  /// index: fields 1 to 58 are kept, the others land in bytes that are never read. A field
+  /// that the record does not have keeps kNotDigit.
+  struct FieldDigits {
+    alignas(16) std::array<std::uint8_t, 80> digit;
+    void clear() { digit.fill(CodeColumns::kNotDigit); }
+    void put(std::size_t field, bool oneByte, char text) {
+      digit[field & 63] = oneByte ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)] : CodeColumns::kNotDigit;
+    }
+  };
 
-  /// Puts the half byte of field `field` (1 to 58) of a one-byte or other text into `packed`,
-  /// where that half still holds kNotDigit.
-  static void putCode(PackedCodes& packed, std::size_t field, bool oneByte, char text) {
-    const std::uint8_t value = oneByte ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)] : CodeColumns::kNotDigit;
-    const unsigned shift = CodeColumns::shiftOf(field);
-    packed[CodeColumns::byteColumnOf(field)] &= static_cast<std::uint8_t>((value << shift) | (0xF0 >> shift));
-  }
-  /// Stores the packed half bytes as row `row` of the code columns.
-  void storeCodes(const PackedCodes& packed, std::size_t row) const {
+  /// Stores fields 1 to 58 as row `row` of the code columns, two to a byte.
+  void storeCodes(const FieldDigits& fields, std::size_t row) const {
+    alignas(16) std::array<std::uint8_t, 32> packed;
+#ifdef QELVO_SPECIAL_BYTES_SSE2
+    // In each 16-bit lane the low byte is an odd field, the high byte the even one after it.
+    const auto pairs = [](const std::uint8_t* from) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      return _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), _mm_slli_epi16(_mm_srli_epi16(v, 8), 4));
+    };
+    for (std::size_t half = 0; half < 2; ++half) {
+      const std::uint8_t* const first = fields.digit.data() + 1 + 32 * half;
+      _mm_store_si128(reinterpret_cast<__m128i*>(packed.data() + 16 * half),
+                      _mm_packus_epi16(pairs(first), pairs(first + 16)));
+    }
+#else
+    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+      packed[c] = static_cast<std::uint8_t>(fields.digit[2 * c + 1] | fields.digit[2 * c + 2] << 4);
+    }
+#endif
     std::uint8_t* const base = codeBase_ + row;
     const std::size_t stride = stride_;
     for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = packed[c];
@@ -78,9 +94,9 @@ class EpisodeReader {
   };
 
   /// Scans a record without double quotes; returns std::nullopt at the first double quote.
-  std::optional<RecordScan> scanPlainRecord(const char* start, PackedCodes& packed);
+  std::optional<RecordScan> scanPlainRecord(const char* start, FieldDigits& codes);
   /// Scans any record, quotes included.
-  Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, PackedCodes& packed);
+  Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, FieldDigits& codes);
 
   const char* data_;
   const char* end_;
@@ -90,7 +106,7 @@ class EpisodeReader {
   std::size_t stride_;
 };
 
-std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, PackedCodes& packed) {
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, FieldDigits& codes) {
   std::size_t fieldStart = static_cast<std::size_t>(start - data_);
   SpecialBytes special = special_;  // a local copy stays in registers in the loop
   special.seek(fieldStart);
@@ -99,7 +115,7 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const ch
     const std::size_t at = special.pop();
     const char c = data_[at];
     if (c == '"') return std::nullopt;
-    if (field - 1 < kFieldCount - 1) putCode(packed, field, at - fieldStart == 1, data_[fieldStart]);  // fields 1 to 58
+    codes.put(field, at - fieldStart == 1, data_[fieldStart]);
     ++field;
     if (c != ',') {
       special_ = special;
@@ -110,7 +126,7 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const ch
 }
 
 Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
-                                                                  PackedCodes& packed) {
+                                                                  FieldDigits& codes) {
   const char* p = start;
   std::size_t field = 0;
   bool quoted = false;
@@ -151,7 +167,7 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
       oneByte = p - fieldStart == 1;
       text = fieldStart;
     }
-    if (field - 1 < kFieldCount - 1) putCode(packed, field, oneByte, *text);
+    codes.put(field, oneByte, *text);
     ++field;
     if (*p != ',') return RecordScan{p, field, quoted};
     ++p;
@@ -201,12 +217,12 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
     }
 
     const std::uint64_t recordLine = line;
-    PackedCodes packed;
-    packed.fill(kBothNotDigit);
-    std::optional<RecordScan> scan = reader.scanPlainRecord(p, packed);
+    FieldDigits codes;
+    codes.clear();
+    std::optional<RecordScan> scan = reader.scanPlainRecord(p, codes);
     if (!scan) {
-      packed.fill(kBothNotDigit);  // the plain scan may have filled some fields before its quote
-      Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, packed);
+      codes.clear();  // the plain scan may have filled some fields before its quote
+      Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, codes);
       if (!quoted) return quoted.error();
       scan = quoted.value();
       line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
@@ -217,7 +233,7 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
                           " fields, but an episode record has at most " + std::to_string(kFieldCount) +
                           "; remove the extra fields or put fields that hold commas in double quotes"};
     }
-    reader.storeCodes(packed, row);
+    reader.storeCodes(codes, row);
     const auto length = static_cast<std::size_t>(scan->end - p);
     if (length > EpisodeTable::kLengthMask) {
       return RunError{name, recordLine, "the record is longer than 2 GB; check that the file is an episode file"};

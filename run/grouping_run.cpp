@@ -91,6 +91,10 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
       {[](GroupingTable& t, const WeightTable&) {
          normaliseItems(t);
          computeRecordMeasures(t);
+         // The item counts serve honosComplexityStatus only, which now holds what they tell.
+         t.honoscaCount = {};
+         t.honosCount = {};
+         t.honos65Count = {};
        },
        35},
       {[](GroupingTable& t, const WeightTable&) {
