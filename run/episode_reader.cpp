@@ -107,19 +107,20 @@ class EpisodeReader {
 };
 
 std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, FieldDigits& codes) {
-  std::size_t fieldStart = static_cast<std::size_t>(start - data_);
-  SpecialBytes special = special_;  // a local copy stays in registers in the loop
+  const char* const data = data_;  // locals stay in registers in the loop
+  std::size_t fieldStart = static_cast<std::size_t>(start - data);
+  SpecialBytes special = special_;
   special.seek(fieldStart);
   std::size_t field = 0;
   for (;;) {
     const std::size_t at = special.pop();
-    const char c = data_[at];
+    const char c = data[at];
     if (c == '"') return std::nullopt;
-    codes.put(field, at - fieldStart == 1, data_[fieldStart]);
+    codes.put(field, at - fieldStart == 1, data[fieldStart]);
     ++field;
     if (c != ',') {
       special_ = special;
-      return RecordScan{data_ + at, field, false};
+      return RecordScan{data + at, field, false};
     }
     fieldStart = at + 1;
   }

@@ -25,7 +25,7 @@ class SpecialBytes {
   /// Position (from the buffer's start) of the next special byte; moves past it.
   std::size_t pop() {
     while (mask_ == 0) load(base_ + 64);
-    const std::size_t at = base_ + static_cast<std::size_t>(countTrailingZeros(mask_));
+    const std::size_t at = base_ + countTrailingZeros(mask_);
     mask_ &= mask_ - 1;
     return at;
   }
@@ -57,11 +57,11 @@ class SpecialBytes {
 #endif
   }
 
-  static int countTrailingZeros(std::uint64_t mask) {
+  static std::size_t countTrailingZeros(std::uint64_t mask) {
 #if defined(__GNUC__) || defined(__clang__)
-    return __builtin_ctzll(mask);
+    return static_cast<std::size_t>(__builtin_ctzll(mask));
 #else
-    int n = 0;
+    std::size_t n = 0;
     while ((mask & 1) == 0) {
       mask >>= 1;
       ++n;
