@@ -12,6 +12,7 @@
 #include "run/episode_reader.h"
 #include "run/episode_writer.h"
 #include "run/grouping_table.h"
+#include "run/line_breaks.h"
 #include "run/normalise.h"
 
 namespace qelvo {
@@ -58,6 +59,21 @@ void Read(benchmark::State& state) {
   for (auto _ : state) {
     EpisodeFile file = readContent();
     benchmark::DoNotOptimize(file.records.size());
+  }
+  setCounters(state);
+}
+
+// The line-break count that sizes the columns, and the byte-by-byte loop it replaced.
+void CountLineBreaks(benchmark::State& state) {
+  const std::string& text = content();
+  for (auto _ : state) benchmark::DoNotOptimize(countLineBreaks(text.data(), text.data() + text.size()));
+  setCounters(state);
+}
+
+void CountLineBreaksByByte(benchmark::State& state) {
+  const std::string& text = content();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(detail::countLineBreaksByByte(text.data(), text.data() + text.size()));
   }
   setCounters(state);
 }
@@ -128,6 +144,8 @@ void Write(benchmark::State& state) {
 }
 
 BENCHMARK(Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountLineBreaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountLineBreaksByByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseItemsAndMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lsp16Measures)->Unit(benchmark::kMillisecond);

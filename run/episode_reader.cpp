@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "run/line_breaks.h"
 #include "run/platform.h"
 #include "run/special_bytes.h"
 
@@ -23,17 +24,6 @@ constexpr std::array<bool, 256> kEndsUnquotedField = [] {
   table['\n'] = true;
   return table;
 }();
-
-/// Counts the line breaks (LF, CR LF or a lone CR) in [begin, end); a CR at `end` counts as
-/// one, so counts of consecutive blocks add up to at least the count of the whole.
-std::uint64_t countLineBreaks(const char* begin, const char* end) {
-  // Branch-free, so that the compiler vectorises it: it runs over every block read.
-  std::uint64_t lines = 0;
-  const char* p = begin;
-  for (; p + 1 < end; ++p) lines += static_cast<std::uint64_t>(p[0] == '\n') + (p[0] == '\r' && p[1] != '\n');
-  if (p < end) lines += static_cast<std::uint64_t>(*p == '\n' || *p == '\r');
-  return lines;
-}
 
 }  // namespace
 

@@ -1,0 +1,61 @@
+#pragma once
+// Counts line breaks, 64 bytes at a time where SSE2 is available.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QELVO_LINE_BREAKS_SSE2 1
+#endif
+
+namespace qelvo {
+
+namespace detail {
+
+/// The byte-by-byte count; branch-free so that the compiler can vectorise it.
+inline std::uint64_t countLineBreaksByByte(const char* begin, const char* end) {
+  std::uint64_t lines = 0;
+  const char* p = begin;
+  for (; p + 1 < end; ++p) lines += static_cast<std::uint64_t>(p[0] == '\n') + (p[0] == '\r' && p[1] != '\n');
+  if (p < end) lines += static_cast<std::uint64_t>(*p == '\n' || *p == '\r');
+  return lines;
+}
+
+#ifdef QELVO_LINE_BREAKS_SSE2
+/// Bit i is set when block[i] == c, for the 64 bytes at `block`.
+inline std::uint64_t byteMask64(const char* block, char c) {
+  const __m128i wanted = _mm_set1_epi8(c);
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))))
+            << (16 * i);
+  }
+  return mask;
+}
+#endif
+
+}  // namespace detail
+
+/// Counts the line breaks (LF, CR LF or a lone CR) in [begin, end); a CR at `end` counts as
+/// one, so counts of consecutive blocks add up to at least the count of the whole.
+inline std::uint64_t countLineBreaks(const char* begin, const char* end) {
+  const char* p = begin;
+  std::uint64_t lines = 0;
+#ifdef QELVO_LINE_BREAKS_SSE2
+  // Every LF and every CR is one break, less one for each CR directly followed by an LF.
+  std::uint64_t crBefore = 0;  // 1 when the byte before p is a CR
+  for (; end - p >= 64; p += 64) {
+    const std::uint64_t lf = detail::byteMask64(p, '\n');
+    const std::uint64_t cr = detail::byteMask64(p, '\r');
+    lines += static_cast<std::uint64_t>(std::popcount(lf) + std::popcount(cr) -
+                                        std::popcount(((cr << 1) | crBefore) & lf));
+    crBefore = cr >> 63;
+  }
+  if (crBefore != 0 && p < end && *p == '\n') --lines;  // that CR and this LF are one break
+#endif
+  return lines + detail::countLineBreaksByByte(p, end);
+}
+
+}  // namespace qelvo
