@@ -11,6 +11,7 @@
 #include "run/code_columns.h"
 #include "run/colnames.h"
 #include "run/large_buffer.h"
+#include "run/record_bounds.h"
 
 namespace qelvo {
 

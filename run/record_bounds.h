@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -58,21 +59,35 @@ inline const char* quotedRecordEnd(const char* start, const char* end) {
   }
 }
 
-/// The first CR or LF at or after `p`. Reads up to 15 bytes past it, which the padding
-/// after the data allows.
-inline const char* findLineBreak(const char* p) {
+/// Bit i set when block[i] is CR or LF, for the 64 bytes at `block`.
+inline std::uint64_t lineBreakMask(const char* block) {
 #ifdef QELVO_RECORD_BOUNDS_SSE2
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  for (;; p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-    if (hits != 0) return p + std::countr_zero(hits);
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
   }
+  return mask;
 #else
-  while (*p != '\r' && *p != '\n') ++p;
-  return p;
+  std::uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(block[i] == '\r' || block[i] == '\n') << i;
+  return mask;
 #endif
+}
+
+/// The first CR or LF at or after `p`. Reads up to 63 bytes past it, which the padding
+/// after the data allows.
+inline const char* findLineBreak(const char* p) {
+  // Whole 64-byte steps from `p`: records of similar length then take the same number of
+  // steps, so the loop's exit is predictable (steps carried over from the previous record
+  // or 16 bytes long measured slower).
+  for (;; p += 64) {
+    const std::uint64_t mask = lineBreakMask(p);
+    if (mask != 0) return p + std::countr_zero(mask);
+  }
 }
 
 /// The byte after the run of line breaks at `p`, or `end`: where the next record starts

@@ -10,16 +10,20 @@ namespace {
 /// `data` followed by the line-break padding that the reader puts after a file.
 std::string padded(const std::string& data) { return data + std::string(64, '\n'); }
 
-TEST(RecordBounds, FindLineBreakStopsAtTheFirstCrOrLfWhereverItFalls) {
-  // Every alignment of the start against the 16-byte blocks and every distance across two
-  // blocks, with a second line break right after the first.
+TEST(RecordBounds, FindLineBreakStopsAtTheFirstCrOrLf) {
+  // Two line breaks at every distance from the start and from each other, within and
+  // across 64-byte steps.
   for (const char lineBreak : {'\r', '\n'}) {
-    for (std::size_t align = 0; align < 16; ++align) {
-      for (std::size_t distance = 0; distance < 40; ++distance) {
-        const std::string buffer =
-            padded(std::string(align, '\n') + std::string(distance, 'a') + lineBreak + "\r\naaaa");
-        EXPECT_EQ(findLineBreak(buffer.data() + align) - buffer.data(), static_cast<std::ptrdiff_t>(align + distance))
-            << "break " << static_cast<int>(lineBreak) << " align " << align << " distance " << distance;
+    for (std::size_t first = 0; first < 140; ++first) {
+      for (const std::size_t gap : {1, 2, 16, 63, 64, 65, 130}) {
+        const std::string data = std::string(first, 'a') + lineBreak + std::string(gap - 1, 'b') + "\r" + "cc";
+        const std::string buffer = padded(data);
+        const char* const begin = buffer.data();
+        EXPECT_EQ(findLineBreak(begin) - begin, static_cast<std::ptrdiff_t>(first)) << first << " " << gap;
+        EXPECT_EQ(findLineBreak(begin + first + 1) - begin, static_cast<std::ptrdiff_t>(first + gap))
+            << first << " " << gap;
+        EXPECT_EQ(findLineBreak(begin + first + gap + 1) - begin, static_cast<std::ptrdiff_t>(data.size()))
+            << first << " " << gap;  // the padding after the data
       }
     }
   }
