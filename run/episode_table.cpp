@@ -1,5 +1,7 @@
 #include "run/episode_table.h"
 
+#include "run/record_bounds.h"
+
 namespace qelvo {
 
 RecordFields EpisodeRecord::fields(std::string& scratch) const {

@@ -11,7 +11,6 @@
 #include "run/code_columns.h"
 #include "run/colnames.h"
 #include "run/large_buffer.h"
-#include "run/record_bounds.h"
 
 namespace qelvo {
 
