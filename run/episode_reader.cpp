@@ -6,6 +6,7 @@
 
 #include "run/line_breaks.h"
 #include "run/platform.h"
+#include "run/record_bounds.h"
 #include "run/special_bytes.h"
 
 namespace qelvo {
@@ -16,14 +17,6 @@ namespace {
 // bounds test in the inner loops.
 constexpr std::size_t kPadding = 64;
 
-/// The bytes that end an unquoted field: a comma or a line break.
-constexpr std::array<bool, 256> kEndsUnquotedField = [] {
-  std::array<bool, 256> table{};
-  table[','] = true;
-  table['\r'] = true;
-  table['\n'] = true;
-  return table;
-}();
 
 }  // namespace
 
@@ -125,36 +118,25 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
     const char* const fieldStart = p;
     bool oneByte;
     const char* text;  // the text's first byte
-    if (*p == '"') {
+    p = fieldEnd(fieldStart, end_);
+    if (p == nullptr) {
+      return RunError{name_, line + countLineBreaks(start, fieldStart),
+                      "a quoted field has no closing double quote; add the missing quote or remove the "
+                      "opening one"};
+    }
+    if (*fieldStart == '"') {
       quoted = true;
-      const char* q = p + 1;
-      for (;;) {
-        q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end_ - q)));
-        if (q == nullptr) {
-          return RunError{name_, line + countLineBreaks(start, fieldStart),
-                          "a quoted field has no closing double quote; add the missing quote or remove the "
-                          "opening one"};
-        }
-        if (q + 1 < end_ && q[1] == '"') {
-          q += 2;
-          continue;
-        }
-        break;
-      }
       // The text inside the quotes is one byte long only when exactly one byte stands there.
-      oneByte = q - p == 2;
-      text = p + 1;
-      p = q + 1;
+      oneByte = p - fieldStart == 3;
+      text = fieldStart + 1;
       if (*p != ',' && *p != '\r' && *p != '\n') {
         return RunError{name_, line + countLineBreaks(start, p),
                         "text follows the closing double quote of a field; put the whole field in quotes "
                         "and double every double quote inside it"};
       }
     } else {
-      while (!kEndsUnquotedField[static_cast<unsigned char>(*p)]) {
-        quoted |= *p == '"';  // a double quote inside an unquoted field is text
-        ++p;
-      }
+      // A double quote inside an unquoted field is text.
+      quoted |= std::memchr(fieldStart, '"', static_cast<std::size_t>(p - fieldStart)) != nullptr;
       oneByte = p - fieldStart == 1;
       text = fieldStart;
     }
@@ -186,8 +168,8 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
   }
   const auto capacity = static_cast<std::size_t>(lineBreaks + 1);
   file.codes = CodeColumns(capacity);
-  table.starts_.reserve(capacity);
-  table.lengths_.reserve(capacity);
+  table.starts_.reserve(capacity / EpisodeTable::kStartEvery + 1);
+  table.kinds_.reserve(capacity / EpisodeTable::kKindsPerByte + 1);
   EpisodeReader reader(data, size, name, file.codes);
 
   bool lineBreakSeen = false;
@@ -225,19 +207,17 @@ Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, s
                           "; remove the extra fields or put fields that hold commas in double quotes"};
     }
     reader.storeCodes(codes, row);
-    const auto length = static_cast<std::size_t>(scan->end - p);
-    if (length > EpisodeTable::kLengthMask) {
-      return RunError{name, recordLine, "the record is longer than 2 GB; check that the file is an episode file"};
-    }
-    table.starts_.push_back(static_cast<std::uint64_t>(p - data));
-    table.lengths_.push_back(static_cast<std::uint32_t>(length) |
-                             (scan->quoted || scan->fields != kFieldCount ? EpisodeTable::kRewriteFlag : 0));
+    const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
+                                    : scan->fields != kFieldCount ? EpisodeTable::kPlain
+                                                                  : EpisodeTable::kVerbatim;
+    table.add(static_cast<std::uint64_t>(p - data), kind);
     ++row;
     p = scan->end;  // on the record's line break, or at the end
   }
 
   file.codes.setRows(row);
   table.buffer_ = std::move(buffer);
+  table.dataSize_ = size;
   return file;
 }
 

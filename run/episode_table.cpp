@@ -1,5 +1,7 @@
 #include "run/episode_table.h"
 
+#include "run/record_bounds.h"
+
 namespace qelvo {
 
 RecordFields EpisodeRecord::fields(std::string& scratch) const {
@@ -49,5 +51,25 @@ RecordFields EpisodeRecord::fields(std::string& scratch) const {
   }
   return fields;
 }
+
+EpisodeTable::Cursor::Cursor(const EpisodeTable& table, std::size_t first)
+    : table_(&table), dataEnd_(table.buffer_.get() + table.dataSize_), index_(first) {
+  if (first >= table.size_) return;
+  at_ = table.buffer_.get() + table.starts_[first / kStartEvery];
+  index_ = first / kStartEvery * kStartEvery;
+  while (index_ < first) (void)next();
+}
+
+EpisodeRecord EpisodeTable::Cursor::next() {
+  const Kind kind = table_->kind(index_++);
+  const char* const start = at_;
+  const char* const end = kind == kQuoted ? quotedRecordEnd(start, dataEnd_) : findLineBreak(start);
+  at_ = skipLineBreaks(end, dataEnd_);
+  return {std::string_view(start, static_cast<std::size_t>(end - start)), kind == kVerbatim};
+}
+
+EpisodeRecord EpisodeTable::record(std::size_t i) const { return Cursor(*this, i).next(); }
+
+EpisodeTable::Cursor EpisodeTable::cursor() const { return Cursor(*this, 0); }
 
 }  // namespace qelvo

@@ -42,14 +42,16 @@ class EpisodeRecord {
 /// Never changed after reading.
 class EpisodeTable {
  public:
+  class Cursor;
+
   EpisodeTable() = default;
 
-  [[nodiscard]] std::size_t size() const { return starts_.size(); }
-  [[nodiscard]] EpisodeRecord record(std::size_t i) const {
-    const std::uint32_t length = lengths_[i];
-    return {std::string_view(buffer_.get() + starts_[i], length & kLengthMask),
-            (length & kRewriteFlag) == 0};
-  }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  /// Record i (i < size()). Walks up to 63 records from the nearest index entry: visit
+  /// records in order with a Cursor instead.
+  [[nodiscard]] EpisodeRecord record(std::size_t i) const;
+  /// A cursor on the first record.
+  [[nodiscard]] Cursor cursor() const;
   /// True when the file began with a UTF-8 byte-order mark.
   [[nodiscard]] bool hasByteOrderMark() const { return hasByteOrderMark_; }
   /// The line break every grouped line ends with: "\r\n" when the file's first line
@@ -58,14 +60,51 @@ class EpisodeTable {
 
  private:
   friend class EpisodeReader;
-  static constexpr std::uint32_t kRewriteFlag = 0x80000000u;
-  static constexpr std::uint32_t kLengthMask = 0x7FFFFFFFu;
 
-  LargeBuffer buffer_;
-  Column<std::uint64_t> starts_;
-  Column<std::uint32_t> lengths_;  // kRewriteFlag marks a record that is not verbatim
+  /// What the walk needs to know of a record, in 2 bits.
+  enum Kind : std::uint8_t {
+    kVerbatim = 0,  // 59 fields, no double quote: ends at its first line break
+    kPlain = 1,     // no double quote, another number of fields: ends at its first line break
+    kQuoted = 2,    // a double quote somewhere: ends where the quoting rules say
+  };
+  static constexpr std::size_t kStartEvery = 64;  // records between stored starts
+  static constexpr std::size_t kKindsPerByte = 4;
+
+  /// Appends the next record: its kind and, for every 64th record, its start.
+  void add(std::uint64_t start, Kind kind) {
+    if (size_ % kStartEvery == 0) starts_.push_back(start);
+    if (size_ % kKindsPerByte == 0) kinds_.push_back(0);
+    kinds_.back() = static_cast<std::uint8_t>(kinds_.back() | kind << (size_ % kKindsPerByte * 2));
+    ++size_;
+  }
+  [[nodiscard]] Kind kind(std::size_t i) const {
+    return static_cast<Kind>((kinds_[i / kKindsPerByte] >> (i % kKindsPerByte * 2)) & 3);
+  }
+
+  LargeBuffer buffer_;  // the data, then line-break padding
+  std::size_t dataSize_ = 0;
+  std::size_t size_ = 0;
+  Column<std::uint8_t> kinds_;    // record i at bit 2 * (i % 4) of byte i / 4
+  Column<std::uint64_t> starts_;  // offset in buffer_ of records 0, 64, 128, ...
   bool hasByteOrderMark_ = false;
   bool crlf_ = false;
+};
+
+/// Visits the records of a table in order, each found from where the one before ended.
+class EpisodeTable::Cursor {
+ public:
+  /// The record at the cursor; moves the cursor to the next one. Call it at most size()
+  /// times in all.
+  [[nodiscard]] EpisodeRecord next();
+
+ private:
+  friend class EpisodeTable;
+  Cursor(const EpisodeTable& table, std::size_t first);
+
+  const EpisodeTable* table_;
+  const char* dataEnd_;
+  const char* at_ = nullptr;  // start of record index_
+  std::size_t index_;
 };
 
 }  // namespace qelvo

@@ -51,8 +51,9 @@ void appendLines(const EpisodeTable& records, std::span<const ClassCode> codes, 
   std::string scratch;
   if (records.hasByteOrderMark()) out.append("\xEF\xBB\xBF");
   const std::string_view lineBreak = records.lineBreak();
+  EpisodeTable::Cursor cursor = records.cursor();
   for (std::size_t i = 0; i < records.size(); ++i) {
-    appendLine(records.record(i), codes[i], lineBreak, scratch, out);
+    appendLine(cursor.next(), codes[i], lineBreak, scratch, out);
     if (out.size() >= kFlushSize && !flush(out)) return;
   }
 }

@@ -19,8 +19,9 @@ std::vector<PreviewRow> previewRows(const EpisodeTable& records, const Column<Cl
   const std::size_t rows = std::min(records.size(), kPreviewRows);
   std::vector<PreviewRow> preview(rows);
   std::string scratch;
+  EpisodeTable::Cursor cursor = records.cursor();
   for (std::size_t i = 0; i < rows; ++i) {
-    const RecordFields fields = records.record(i).fields(scratch);
+    const RecordFields fields = cursor.next().fields(scratch);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       if (fields[f]) preview[i][f].assign(*fields[f]);
     }
