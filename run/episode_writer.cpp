@@ -2,19 +2,25 @@
 
 #include <cstring>
 
+#include "run/large_buffer.h"
 #include "run/platform.h"
 
 namespace qelvo {
 
 namespace {
 
-constexpr std::size_t kFlushSize = std::size_t{4} << 20;
+/// The writer's block: whole huge pages where the system has them, which spares a page
+/// fault per 4 KB on every run. It is written out once fewer than 64 KB of it are left.
+constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+constexpr std::size_t kFlushSize = kBlockSize - (std::size_t{64} << 10);
+using BlockText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
 
 bool needsQuotes(std::string_view text) {
   return text.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
-void appendField(std::string_view text, std::string& out) {
+template <class Text>
+void appendField(std::string_view text, Text& out) {
   if (!needsQuotes(text)) {
     out.append(text);
     return;
@@ -28,8 +34,9 @@ void appendField(std::string_view text, std::string& out) {
 }
 
 /// Appends the grouped line of one record.
+template <class Text>
 void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_view lineBreak,
-                std::string& scratch, std::string& out) {
+                std::string& scratch, Text& out) {
   if (record.isVerbatim()) {
     out.append(record.bytes());
   } else {
@@ -46,8 +53,8 @@ void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_
 
 /// Appends every grouped line to `out`, handing `out` to `flush` whenever it has grown past
 /// kFlushSize; stops early when `flush` returns false.
-template <class Flush>
-void appendLines(const EpisodeTable& records, std::span<const ClassCode> codes, std::string& out, Flush&& flush) {
+template <class Text, class Flush>
+void appendLines(const EpisodeTable& records, std::span<const ClassCode> codes, Text& out, Flush&& flush) {
   std::string scratch;
   if (records.hasByteOrderMark()) out.append("\xEF\xBB\xBF");
   const std::string_view lineBreak = records.lineBreak();
@@ -70,9 +77,9 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
   if (!file) return file.error();
   platform::AtomicFile& target = *file.value();
 
-  std::string out;
-  out.reserve(kFlushSize + (std::size_t{1} << 16));
-  appendLines(records, codes, out, [&target](std::string& chunk) {
+  BlockText out;
+  out.reserve(kBlockSize - 1);  // with its closing 0 byte, exactly the block
+  appendLines(records, codes, out, [&target](BlockText& chunk) {
     const bool written = target.write(chunk.data(), chunk.size());
     chunk.clear();
     return written;
