@@ -31,8 +31,12 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 : > "$data/group.txt"
 : > "$data/dd.txt"
+# sync before each timed command (outside its time), so that neither has to share the disk
+# with the write-back of what the other wrote just before.
 for _ in $(seq "$repeats"); do
+  sync
   measure "$root/build/cli/qelvo-group" -o "$data/out" "$input" >> "$data/group.txt"
+  sync
   measure dd if="$input" of="$data/out/dd.csv" bs=8M >> "$data/dd.txt"
 done
 
