@@ -1,4 +1,5 @@
 // The five stages that carry every row from its normalised fields to honosComplexityScore.
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -17,20 +18,22 @@ class ItemVectors {
     const std::array<std::size_t, 3> firstItem = {field::honoscaItem01, field::honosItem01, field::honos65Item01};
     const std::array<std::size_t, 3> itemCount = {kHonoscaItems, kHonosItems, kHonos65Items};
     for (std::size_t s = 0; s < 3; ++s) {
-      for (std::size_t i = 0; i < itemCount[s]; ++i) {
-        const std::size_t f = firstItem[s] + i;
-        items_[s][i] = {table.fields.byteColumn(CodeColumns::byteColumnOf(f)).data(), CodeColumns::shiftOf(f)};
+      for (std::size_t i = 0; i < kItemPositions; ++i) {
+        // A 12-item vector reads its 13th value from its 12th item's place, masked to 0, so
+        // that every vector takes the same 13 steps.
+        const std::size_t f = firstItem[s] + std::min(i, itemCount[s] - 1);
+        items_[s][i] = {table.fields.byteColumn(CodeColumns::byteColumnOf(f)).data(), CodeColumns::shiftOf(f),
+                        static_cast<std::uint8_t>(i < itemCount[s] ? 0x0F : 0)};
       }
-      count_[s] = itemCount[s];
     }
   }
 
   /// The whole-number items of row r; 0 after the last item of a 12-item vector.
   [[nodiscard]] std::array<std::uint8_t, kItemPositions> operator()(std::size_t r) const {
-    const std::uint8_t s = source_[r];
-    std::array<std::uint8_t, kItemPositions> values{};
-    for (std::size_t i = 0; i < count_[s]; ++i) {
-      values[i] = static_cast<std::uint8_t>((items_[s][i].column[r] >> items_[s][i].shift) & 0x0F);
+    const std::array<Item, kItemPositions>& items = items_[source_[r]];
+    std::array<std::uint8_t, kItemPositions> values;
+    for (std::size_t i = 0; i < kItemPositions; ++i) {
+      values[i] = static_cast<std::uint8_t>((items[i].column[r] >> items[i].shift) & items[i].mask);
     }
     return values;
   }
@@ -39,10 +42,10 @@ class ItemVectors {
   struct Item {
     const std::uint8_t* column = nullptr;
     unsigned shift = 0;
+    std::uint8_t mask = 0;
   };
   const std::uint8_t* source_;
   std::array<std::array<Item, kItemPositions>, 3> items_{};
-  std::array<std::size_t, 3> count_{};
 };
 
 }  // namespace
