@@ -1,6 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace qelvo {
@@ -34,6 +37,17 @@ struct LargeAllocator {
   LargeAllocator(const LargeAllocator<U>&) noexcept {}  // NOLINT: rebinding converts implicitly
   T* allocate(std::size_t n) { return reinterpret_cast<T*>(allocateLargeBytes(n * sizeof(T))); }
   void deallocate(T* data, std::size_t) noexcept { LargeBufferFree()(reinterpret_cast<char*>(data)); }
+  /// An element made without a value is default-initialised, which leaves a number as it
+  /// is instead of zeroing it: the stage that sizes a column writes every element, and
+  /// zeroing first would pass over the column's memory twice.
+  template <class U>
+  void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
   friend bool operator==(const LargeAllocator&, const LargeAllocator&) { return true; }
 };
 

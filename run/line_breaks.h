@@ -22,6 +22,19 @@ inline std::uint64_t countLineBreaksByByte(const char* begin, const char* end) {
   return lines;
 }
 
+/// The number of set bits. std::popcount is a library call on processors that the build
+/// does not assume to have the POPCNT instruction; this stays inline.
+inline int countBits(std::uint64_t x) {
+#ifdef __POPCNT__
+  return std::popcount(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
 #ifdef QELVO_LINE_BREAKS_SSE2
 /// Bit i is set when block[i] == c, for the 64 bytes at `block`.
 inline std::uint64_t byteMask64(const char* block, char c) {
@@ -44,13 +57,12 @@ inline std::uint64_t countLineBreaks(const char* begin, const char* end) {
   const char* p = begin;
   std::uint64_t lines = 0;
 #ifdef QELVO_LINE_BREAKS_SSE2
-  // Every LF and every CR is one break, less one for each CR directly followed by an LF.
+  // Every CR is one break, and every LF that no CR stands right before.
   std::uint64_t crBefore = 0;  // 1 when the byte before p is a CR
   for (; end - p >= 64; p += 64) {
     const std::uint64_t lf = detail::byteMask64(p, '\n');
     const std::uint64_t cr = detail::byteMask64(p, '\r');
-    lines += static_cast<std::uint64_t>(std::popcount(lf) + std::popcount(cr) -
-                                        std::popcount(((cr << 1) | crBefore) & lf));
+    lines += static_cast<std::uint64_t>(detail::countBits(cr | (lf & ~((cr << 1) | crBefore))));
     crBefore = cr >> 63;
   }
   if (crBefore != 0 && p < end && *p == '\n') --lines;  // that CR and this LF are one break
