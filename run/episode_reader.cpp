@@ -94,19 +94,19 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const ch
   std::size_t fieldStart = static_cast<std::size_t>(start - data);
   SpecialBytes special = special_;
   special.seek(fieldStart);
+  // A field is one byte long when the separator before it stands two bytes before the one
+  // after it; its byte is then the one after the separator before.
+  std::size_t before = fieldStart - 1;  // wraps around for a record at the buffer's start
   std::size_t field = 0;
-  for (;;) {
-    const std::size_t at = special.pop();
-    const char c = data[at];
-    if (c == '"') return std::nullopt;
-    codes.put(field, at - fieldStart == 1, data[fieldStart]);
+  const std::size_t stop = special.popCommasUntilStop([&](std::size_t at) {
+    codes.put(field, at - before == 2, data[before + 1]);
     ++field;
-    if (c != ',') {
-      special_ = special;
-      return RecordScan{data + at, field, false};
-    }
-    fieldStart = at + 1;
-  }
+    before = at;
+  });
+  if (data[stop] == '"') return std::nullopt;
+  codes.put(field, stop - before == 2, data[before + 1]);
+  special_ = special;
+  return RecordScan{data + stop, field + 1, false};
 }
 
 Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,

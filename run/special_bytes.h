@@ -22,6 +22,25 @@ class SpecialBytes {
     mask_ &= ~std::uint64_t{0} << (from - base_);
   }
 
+  /// Hands the position of every comma from here to the next double quote, CR or LF to
+  /// `onComma`, in order, and returns the position of that byte; moves past it. Commas come
+  /// in runs between the bytes that end or interrupt a plain record, so this loop does not
+  /// look at each comma's byte again.
+  template <class OnComma>
+  std::size_t popCommasUntilStop(OnComma&& onComma) {
+    for (;;) {
+      const std::uint64_t stops = mask_ & stops_;
+      std::uint64_t commas = stops != 0 ? mask_ & ((stops & (0 - stops)) - 1) : mask_;
+      mask_ &= ~commas;
+      for (; commas != 0; commas &= commas - 1) onComma(base_ + countTrailingZeros(commas));
+      if (stops != 0) {
+        mask_ &= mask_ - 1;  // the stop, now the lowest special byte left
+        return base_ + countTrailingZeros(stops);
+      }
+      load(base_ + 64);
+    }
+  }
+
   /// Position (from the buffer's start) of the next special byte; moves past it.
   std::size_t pop() {
     while (mask_ == 0) load(base_ + 64);
@@ -40,20 +59,27 @@ class SpecialBytes {
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     std::uint64_t mask = 0;
+    std::uint64_t stops = 0;
     for (int i = 0; i < 4; ++i) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)),
-                                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, comma), stop);
       mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
+      stops |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(stop))) << (16 * i);
     }
     mask_ = mask;
+    stops_ = stops;
 #else
     std::uint64_t mask = 0;
+    std::uint64_t stops = 0;
     for (int i = 0; i < 64; ++i) {
       const char c = block[i];
-      mask |= static_cast<std::uint64_t>(c == ',' || c == '"' || c == '\r' || c == '\n') << i;
+      const bool stop = c == '"' || c == '\r' || c == '\n';
+      mask |= static_cast<std::uint64_t>(c == ',' || stop) << i;
+      stops |= static_cast<std::uint64_t>(stop) << i;
     }
     mask_ = mask;
+    stops_ = stops;
 #endif
   }
 
@@ -72,7 +98,8 @@ class SpecialBytes {
 
   const char* begin_;
   std::size_t base_ = 0;
-  std::uint64_t mask_ = 0;
+  std::uint64_t mask_ = 0;   // special bytes of the block not yet popped
+  std::uint64_t stops_ = 0;  // the double quotes, CRs and LFs of the block
 };
 
 }  // namespace qelvo
