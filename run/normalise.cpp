@@ -34,8 +34,9 @@ constexpr DigitMap kAssessmentOnly = keep("12");
 constexpr DigitMap kAgeGroup = keep("123");
 constexpr DigitMap kPhase = keep("1234");
 constexpr DigitMap kMhls = keep("12");
-constexpr DigitMap kHonosItem = keep("01234");
-constexpr DigitMap kLsp16Item = keep("0123");
+
+/// The highest valid item value of field f: the valid item codes are "0" up to it.
+std::uint8_t highestItemValue(std::size_t f) { return colnames[f].starts_with("lsp") ? 3 : 4; }
 
 /// The map of each field 1 to 58 in one stage (index 0 unused).
 using FieldMaps = std::array<const DigitMap*, kFieldCount>;
@@ -71,11 +72,18 @@ void normaliseCodes(GroupingTable& table) {
 }
 
 void normaliseItems(GroupingTable& table) {
-  FieldMaps maps = unchanged();
-  for (std::size_t f = kFirstItemField; f < kFieldCount; ++f) {
-    maps[f] = colnames[f].starts_with("lsp") ? &kLsp16Item : &kHonosItem;
+  // Every item rule keeps the values from 0 up to a highest one and makes the rest 9, which
+  // a compare does for 16 bytes at a time where a table lookup takes one byte at a time.
+  for (std::size_t c = CodeColumns::byteColumnOf(kFirstItemField); c < CodeColumns::kByteColumns; ++c) {
+    const std::size_t low = 2 * c + 1;
+    const std::uint8_t lowHighest = low >= kFirstItemField ? highestItemValue(low) : 15;  // 15: no item, kept
+    const std::uint8_t highHighest = highestItemValue(low + 1);
+    for (std::uint8_t& byte : table.fields.byteColumn(c)) {
+      const std::uint8_t lowValue = byte & 0x0F;
+      const std::uint8_t highValue = byte >> 4;
+      byte = static_cast<std::uint8_t>((lowValue > lowHighest ? 9 : lowValue) | (highValue > highHighest ? 9 : highValue) << 4);
+    }
   }
-  applyMaps(table.fields, maps);
 }
 
 }  // namespace qelvo
