@@ -17,11 +17,10 @@ namespace {
 // bounds test in the inner loops.
 constexpr std::size_t kPadding = 64;
 
-
 }  // namespace
 
-/// Scans the buffer once: record boundaries, field counts, quoting errors, and the
-/// single-byte form of fields 1 to 58.
+/// Scans the buffer once: record boundaries, field counts, quoting errors, and the code
+/// form of fields 1 to 58 (see CodeColumns).
 class EpisodeReader {
  public:
   /// Parses `size` bytes of `buffer`, which has kPadding writable bytes after them and holds
@@ -35,7 +34,8 @@ class EpisodeReader {
         codeBase_(codes.byteColumn(0).data()), stride_(codes.capacity()) {}
 
   /// The half-byte values of the record being scanned, one byte per field, at the field's
-  /// index: fields 1 to 58 are kept, the others land in bytes that are never read. A field
+  /// index: fields 1 to 58 are kept, field 0 and fields 59 to 63 land in bytes that are
+  /// never read, and later fields wrap around (a record that has them is refused). A field
   /// that the record does not have keeps kNotDigit.
   struct FieldDigits {
     alignas(16) std::array<std::uint8_t, 80> digit;

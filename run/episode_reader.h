@@ -8,8 +8,8 @@
 
 namespace qelvo {
 
-/// What reading an episode file yields: the records as read, and the single-byte form of
-/// their fields 1 to 58 gathered on the way (the working table's starting columns).
+/// What reading an episode file yields: the records as read, and the code form of their
+/// fields 1 to 58 gathered on the way (the working table's starting columns).
 struct EpisodeFile {
   EpisodeTable records;
   CodeColumns codes;

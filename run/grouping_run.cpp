@@ -75,7 +75,7 @@ Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
 Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& request) {
   const WeightTable& weights = WeightTable::instance();
 
-  // 2. copy: the working table takes the single-byte form of every record's fields.
+  // 2. copy: the working table takes the code form of every record's fields.
   GroupingResult result;
   result.records = std::move(file.records);
   GroupingTable table;

@@ -11,13 +11,13 @@ namespace qelvo {
 
 /// The working table of a run: one row per record, at the record's position, held in
 /// columns. It starts with the records' coded and item fields and gains, stage by stage,
-/// their normalised values, the record measures, the joined weight row, the item vector,
-/// `weight` and `honosComplexityScore`.
+/// their normalised values, the record measures, the joined weight row, the item vector
+/// (by reference), `weight` and `honosComplexityScore`.
 struct GroupingTable {
   /// Number of rows (= records).
   [[nodiscard]] std::size_t size() const { return fields.rows(); }
 
-  /// Fields 1 to 58 (coded and item fields), one byte per row; see CodeColumns.
+  /// Fields 1 to 58 (coded and item fields), two to a byte; see CodeColumns.
   CodeColumns fields;
 
   // Record measures.
