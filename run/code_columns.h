@@ -38,7 +38,7 @@ class CodeColumns {
   CodeColumns() = default;
   /// Columns for up to `capacity` records; the contents start undefined.
   explicit CodeColumns(std::size_t capacity)
-      : capacity_(capacity), bytes_(allocateLarge(capacity * kByteColumns + 1)) {}
+      : capacity_(capacity), bytes_{allocateLarge(capacity * kByteColumns + 1)} {}
 
   /// Byte column c (0 to 28), `rows` bytes.
   [[nodiscard]] std::span<std::uint8_t> byteColumn(std::size_t c) {
