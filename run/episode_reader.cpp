@@ -48,7 +48,7 @@ class EpisodeReader {
   /// Stores fields 1 to 58 as row `row` of the code columns, two to a byte.
   void storeCodes(const FieldDigits& fields, std::size_t row) const {
     alignas(16) std::array<std::uint8_t, 32> packed;
-#ifdef QELVO_SPECIAL_BYTES_SSE2
+#ifdef QELVO_SSE2
     // In each 16-bit lane the low byte is an odd field, the high byte the even one after it.
     const auto pairs = [](const std::uint8_t* from) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));

@@ -4,10 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QELVO_LINE_BREAKS_SSE2 1
-#endif
+#include "run/byte_masks.h"
 
 namespace qelvo {
 
@@ -35,20 +32,6 @@ inline int countBits(std::uint64_t x) {
 #endif
 }
 
-#ifdef QELVO_LINE_BREAKS_SSE2
-/// Bit i is set when block[i] == c, for the 64 bytes at `block`.
-inline std::uint64_t byteMask64(const char* block, char c) {
-  const __m128i wanted = _mm_set1_epi8(c);
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-    mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))))
-            << (16 * i);
-  }
-  return mask;
-}
-#endif
-
 }  // namespace detail
 
 /// Counts the line breaks (LF, CR LF or a lone CR) in [begin, end); a CR at `end` counts as
@@ -56,12 +39,12 @@ inline std::uint64_t byteMask64(const char* block, char c) {
 inline std::uint64_t countLineBreaks(const char* begin, const char* end) {
   const char* p = begin;
   std::uint64_t lines = 0;
-#ifdef QELVO_LINE_BREAKS_SSE2
+#ifdef QELVO_SSE2
   // Every CR is one break, and every LF that no CR stands right before.
   std::uint64_t crBefore = 0;  // 1 when the byte before p is a CR
   for (; end - p >= 64; p += 64) {
-    const std::uint64_t lf = detail::byteMask64(p, '\n');
-    const std::uint64_t cr = detail::byteMask64(p, '\r');
+    const std::uint64_t lf = byteMask64<'\n'>(p);
+    const std::uint64_t cr = byteMask64<'\r'>(p);
     lines += static_cast<std::uint64_t>(detail::countBits(cr | (lf & ~((cr << 1) | crBefore))));
     crBefore = cr >> 63;
   }

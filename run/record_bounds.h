@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QELVO_RECORD_BOUNDS_SSE2 1
-#endif
+#include "run/byte_masks.h"
 
 namespace qelvo {
 
@@ -59,25 +56,6 @@ inline const char* quotedRecordEnd(const char* start, const char* end) {
   }
 }
 
-/// Bit i set when block[i] is CR or LF, for the 64 bytes at `block`.
-inline std::uint64_t lineBreakMask(const char* block) {
-#ifdef QELVO_RECORD_BOUNDS_SSE2
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-    mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
-  }
-  return mask;
-#else
-  std::uint64_t mask = 0;
-  for (int i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(block[i] == '\r' || block[i] == '\n') << i;
-  return mask;
-#endif
-}
-
 /// The first CR or LF at or after `p`. Reads up to 63 bytes past it, which the padding
 /// after the data allows.
 inline const char* findLineBreak(const char* p) {
@@ -85,7 +63,7 @@ inline const char* findLineBreak(const char* p) {
   // steps, so the loop's exit is predictable (steps carried over from the previous record
   // or 16 bytes long measured slower).
   for (;; p += 64) {
-    const std::uint64_t mask = lineBreakMask(p);
+    const std::uint64_t mask = byteMask64<'\r', '\n'>(p);
     if (mask != 0) return p + std::countr_zero(mask);
   }
 }

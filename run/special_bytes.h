@@ -3,10 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QELVO_SPECIAL_BYTES_SSE2 1
-#endif
+#include "run/byte_masks.h"
 
 namespace qelvo {
 
@@ -52,35 +49,9 @@ class SpecialBytes {
  private:
   void load(std::size_t base) {
     base_ = base;
-    const char* block = begin_ + base;
-#ifdef QELVO_SPECIAL_BYTES_SSE2
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t mask = 0;
-    std::uint64_t stops = 0;
-    for (int i = 0; i < 4; ++i) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-      const __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, comma), stop);
-      mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hit))) << (16 * i);
-      stops |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(stop))) << (16 * i);
-    }
-    mask_ = mask;
-    stops_ = stops;
-#else
-    std::uint64_t mask = 0;
-    std::uint64_t stops = 0;
-    for (int i = 0; i < 64; ++i) {
-      const char c = block[i];
-      const bool stop = c == '"' || c == '\r' || c == '\n';
-      mask |= static_cast<std::uint64_t>(c == ',' || stop) << i;
-      stops |= static_cast<std::uint64_t>(stop) << i;
-    }
-    mask_ = mask;
-    stops_ = stops;
-#endif
+    const char* const block = begin_ + base;
+    stops_ = byteMask64<'"', '\r', '\n'>(block);
+    mask_ = byteMask64<','>(block) | stops_;
   }
 
   static std::size_t countTrailingZeros(std::uint64_t mask) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/episode_reader.h"
 #include "support/episode_lines.h"
@@ -16,12 +18,25 @@ struct NormaliseCase {
   char expected;
 };
 
-/// Reads a one-record file with `text` in `field` and normalises it.
-char normalised(std::size_t field, const std::string& text) {
-  Result<EpisodeFile> file = parseEpisodeFile(test::episodeLine({{field, text}}) + "\n", "in.csv");
+/// The working table of a one-record file with these fields, before normalisation.
+GroupingTable tableOf(const std::vector<std::pair<std::size_t, std::string>>& fields) {
+  Result<EpisodeFile> file = parseEpisodeFile(test::episodeLine(fields) + "\n", "in.csv");
   EXPECT_TRUE(file.ok());
   GroupingTable table;
-  table.fields = std::move(file->codes);
+  if (file.ok()) table.fields = std::move(file->codes);
+  return table;
+}
+
+/// The same texts in every coded and item field.
+std::vector<std::pair<std::size_t, std::string>> everyField(const std::string& text) {
+  std::vector<std::pair<std::size_t, std::string>> all;
+  for (std::size_t f = 1; f < kFieldCount; ++f) all.emplace_back(f, text);
+  return all;
+}
+
+/// Reads a one-record file with `text` in `field` and normalises it.
+char normalised(std::size_t field, const std::string& text) {
+  GroupingTable table = tableOf({{field, text}});
   normaliseCodes(table);
   normaliseItems(table);
   return table.fields.code(field, 0);
@@ -81,12 +96,8 @@ TEST(Normalisation, MissingFieldsOfAShortRecordBecome9) {
 
 TEST(Normalisation, EachFieldByItself) {
   // The same texts in every coded and item field: each keeps or drops them by its own rule.
-  std::vector<std::pair<std::size_t, std::string>> all;
-  for (std::size_t f = 1; f < kFieldCount; ++f) all.emplace_back(f, "3");
-  Result<EpisodeFile> file = parseEpisodeFile(test::episodeLine(all) + "\n", "in.csv");
-  ASSERT_TRUE(file.ok());
-  GroupingTable table;
-  table.fields = std::move(file->codes);
+  GroupingTable table = tableOf(everyField("3"));
+  ASSERT_EQ(table.size(), 1u);
   normaliseCodes(table);
   normaliseItems(table);
   EXPECT_EQ(table.fields.code(field::setting, 0), '2');
@@ -100,12 +111,8 @@ TEST(Normalisation, EachFieldByItself) {
 TEST(Normalisation, EachStageChangesOnlyItsOwnFields) {
   // Fields share bytes in pairs (mhls with the first HoNOSCA item, for one): a stage must
   // leave the other half of every byte it rewrites as it was.
-  std::vector<std::pair<std::size_t, std::string>> all;
-  for (std::size_t f = 1; f < kFieldCount; ++f) all.emplace_back(f, "7");
-  Result<EpisodeFile> file = parseEpisodeFile(test::episodeLine(all) + "\n", "in.csv");
-  ASSERT_TRUE(file.ok());
-  GroupingTable table;
-  table.fields = std::move(file->codes);
+  GroupingTable table = tableOf(everyField("7"));
+  ASSERT_EQ(table.size(), 1u);
   normaliseCodes(table);
   for (std::size_t f = 1; f < kFieldCount; ++f) {
     EXPECT_EQ(table.fields.code(f, 0), f < kFirstItemField ? '9' : '7') << "after codes: " << colnames[f];
