@@ -13,24 +13,26 @@ namespace qelvo {
 
 namespace {
 
-// Bytes after the file's end: a line break that stops every scan at the end without a
-// bounds test in the inner loops.
-constexpr std::size_t kPadding = 64;
+RunError changedWhileReading(const std::string& name) {
+  return RunError{name, 0, "the file changed while it was being read; run again when no other program is "
+                           "writing to it"};
+}
 
 }  // namespace
 
-/// Scans the buffer once: record boundaries, field counts, quoting errors, and the code
-/// form of fields 1 to 58 (see CodeColumns).
+/// Scans the file once, block by block: record boundaries, field counts, quoting errors,
+/// and the code form of fields 1 to 58 (see CodeColumns).
 class EpisodeReader {
  public:
-  /// Parses `size` bytes of `buffer`, which has kPadding writable bytes after them and holds
-  /// at most `lineBreaks` line breaks (one more bounds the number of records).
-  static Result<EpisodeFile> parse(LargeBuffer buffer, std::size_t size, std::uint64_t lineBreaks,
-                                   const std::string& name);
+  /// Reads `source`, which holds at most `lineBreaks` line breaks (one more bounds the number
+  /// of records).
+  static Result<EpisodeFile> parse(std::shared_ptr<EpisodeSource> source, std::uint64_t lineBreaks);
 
  private:
-  EpisodeReader(const char* data, std::size_t size, const std::string& name, CodeColumns& codes)
-      : data_(data), end_(data + size), name_(name), special_(data),
+  /// A reader of the block [data, data + size), which kPadding line breaks follow; `final`
+  /// when the block reaches the end of the file.
+  EpisodeReader(const char* data, std::size_t size, bool final, const std::string& name, CodeColumns& codes)
+      : data_(data), end_(data + size), final_(final), name_(name), special_(data),
         codeBase_(codes.byteColumn(0).data()), stride_(codes.capacity()) {}
 
   /// The half-byte values of the record being scanned, one byte per field, at the field's
@@ -71,18 +73,21 @@ class EpisodeReader {
 
   /// Where a record ends and what it holds.
   struct RecordScan {
-    const char* end = nullptr;  // its line break, or the end of the data
+    const char* end = nullptr;  // its line break, the end of the data, or nullptr when the
+                                // record may go on in the next block
     std::size_t fields = 0;
     bool quoted = false;  // a double quote somewhere: not verbatim
   };
 
   /// Scans a record without double quotes; returns std::nullopt at the first double quote.
   std::optional<RecordScan> scanPlainRecord(const char* start, FieldDigits& codes);
-  /// Scans any record, quotes included.
+  /// Scans any record, quotes included. Where the block ends before the record is known to
+  /// be whole or wrong, the scan's end is nullptr.
   Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, FieldDigits& codes);
 
   const char* data_;
   const char* end_;
+  bool final_;
   const std::string& name_;
   SpecialBytes special_;
   std::uint8_t* codeBase_;
@@ -119,6 +124,7 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
     bool oneByte;
     const char* text;  // the text's first byte
     p = fieldEnd(fieldStart, end_);
+    if ((p == nullptr || p == end_) && !final_) return RecordScan{};  // read on first
     if (p == nullptr) {
       return RunError{name_, line + countLineBreaks(start, fieldStart),
                       "a quoted field has no closing double quote; add the missing quote or remove the "
@@ -147,93 +153,126 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
   }
 }
 
-Result<EpisodeFile> EpisodeReader::parse(LargeBuffer buffer, std::size_t size, std::uint64_t lineBreaks,
-                                         const std::string& name) {
-  char* const data = buffer.get();
-  std::memset(data + size, '\n', kPadding);
-
+Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source, std::uint64_t lineBreaks) {
+  const std::string& name = source->name();
   EpisodeFile file;
   EpisodeTable& table = file.records;
-  const char* p = data;
-  const char* const end = data + size;
-  // A UTF-16 (or UTF-32) file would read as fields full of NUL bytes that match no code:
-  // every record would be graded as invalid instead of the file being refused.
-  if (size >= 2 && (std::memcmp(data, "\xFF\xFE", 2) == 0 || std::memcmp(data, "\xFE\xFF", 2) == 0)) {
-    return RunError{name, 1, "the file is saved as UTF-16 or UTF-32 (Unicode text); save it as CSV in UTF-8 "
-                             "and run again"};
-  }
-  if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
-    table.hasByteOrderMark_ = true;
-    p += 3;
-  }
   const auto capacity = static_cast<std::size_t>(lineBreaks + 1);
   file.codes = CodeColumns(capacity);
   table.starts_.reserve(capacity / EpisodeTable::kStartEvery + 1);
   table.kinds_.reserve(capacity / EpisodeTable::kKindsPerByte + 1);
-  EpisodeReader reader(data, size, name, file.codes);
+
+  BlockReader block(*source, 0, true);
+  if (!block.final()) {
+    if (std::optional<RunError> failure = block.advance(block.end())) return *failure;
+  }
+  const char* p = block.begin();
+  // The first block holds at least kMinBlockSize bytes, or the whole file.
+  const auto size = static_cast<std::size_t>(block.end() - p);
+  // A UTF-16 (or UTF-32) file would read as fields full of NUL bytes that match no code:
+  // every record would be graded as invalid instead of the file being refused.
+  if (size >= 2 && (std::memcmp(p, "\xFF\xFE", 2) == 0 || std::memcmp(p, "\xFE\xFF", 2) == 0)) {
+    return RunError{name, 1, "the file is saved as UTF-16 or UTF-32 (Unicode text); save it as CSV in UTF-8 "
+                             "and run again"};
+  }
+  if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+    table.hasByteOrderMark_ = true;
+    p += 3;
+  }
 
   bool lineBreakSeen = false;
   std::uint64_t line = 1;  // physical line where the scan stands
   std::size_t row = 0;
-
-  while (p < end) {
-    // Consume a line break; a second one in a row ends an empty line, which holds no record.
-    if (*p == '\n' || *p == '\r') {
-      const bool crlf = *p == '\r' && p + 1 < end && p[1] == '\n';
-      if (!lineBreakSeen) {
-        table.crlf_ = crlf;
-        lineBreakSeen = true;
+  for (;;) {
+    const char* const end = block.end();
+    EpisodeReader reader(block.begin(), static_cast<std::size_t>(end - block.begin()), block.final(), name,
+                         file.codes);
+    // Records and line breaks that the block holds whole; the first one that may go on in
+    // the next block is scanned again from its start there.
+    while (p < end) {
+      // Consume a line break; a second one in a row ends an empty line, which holds no record.
+      if (*p == '\n' || *p == '\r') {
+        if (*p == '\r' && p + 1 == end && !block.final()) break;  // an LF may follow
+        const bool crlf = *p == '\r' && p + 1 < end && p[1] == '\n';
+        if (!lineBreakSeen) {
+          table.crlf_ = crlf;
+          lineBreakSeen = true;
+        }
+        p += crlf ? 2 : 1;
+        ++line;
+        continue;
       }
-      p += crlf ? 2 : 1;
-      ++line;
-      continue;
-    }
+      // More records than the line breaks counted before allow: the file grew meanwhile.
+      if (row == capacity) return changedWhileReading(name);
 
-    const std::uint64_t recordLine = line;
-    FieldDigits codes;
-    codes.clear();
-    std::optional<RecordScan> scan = reader.scanPlainRecord(p, codes);
-    if (!scan) {
-      codes.clear();  // the plain scan may have filled some fields before its quote
-      Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, codes);
-      if (!quoted) return quoted.error();
-      scan = quoted.value();
-      line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
+      const std::uint64_t recordLine = line;
+      FieldDigits codes;
+      codes.clear();
+      std::optional<RecordScan> scan = reader.scanPlainRecord(p, codes);
+      if (!scan) {
+        codes.clear();  // the plain scan may have filled some fields before its quote
+        Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, codes);
+        if (!quoted) return quoted.error();
+        scan = quoted.value();
+        if (scan->end == nullptr) break;
+      }
+      if (scan->end == end && !block.final()) break;
+      if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
+      if (scan->fields > kFieldCount) {
+        return RunError{name, recordLine,
+                        "the record has " + std::to_string(scan->fields) +
+                            " fields, but an episode record has at most " + std::to_string(kFieldCount) +
+                            "; remove the extra fields or put fields that hold commas in double quotes"};
+      }
+      reader.storeCodes(codes, row);
+      const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
+                                      : scan->fields != kFieldCount ? EpisodeTable::kPlain
+                                                                    : EpisodeTable::kVerbatim;
+      table.add(block.offsetOf(p), kind);
+      ++row;
+      p = scan->end;  // on the record's line break, or at the end
     }
-    if (scan->fields > kFieldCount) {
-      return RunError{name, recordLine,
-                      "the record has " + std::to_string(scan->fields) +
-                          " fields, but an episode record has at most " + std::to_string(kFieldCount) +
-                          "; remove the extra fields or put fields that hold commas in double quotes"};
-    }
-    reader.storeCodes(codes, row);
-    const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
-                                    : scan->fields != kFieldCount ? EpisodeTable::kPlain
-                                                                  : EpisodeTable::kVerbatim;
-    table.add(static_cast<std::uint64_t>(p - data), kind);
-    ++row;
-    p = scan->end;  // on the record's line break, or at the end
+    if (block.final()) break;
+    if (std::optional<RunError> failure = block.advance(p)) return *failure;
+    p = block.begin();
   }
 
   file.codes.setRows(row);
-  table.buffer_ = std::move(buffer);
-  table.dataSize_ = size;
+  table.bytesRead_ = block.bytesRead();
+  table.digest_ = block.digest();
+  table.source_ = std::move(source);
   return file;
 }
 
-Result<EpisodeFile> readEpisodeFile(const std::string& path) {
-  std::uint64_t lineBreaks = 0;
-  Result<platform::FileBytes> bytes = platform::readWholeFile(
-      path, kPadding, [&lineBreaks](const char* block, std::size_t size) { lineBreaks += countLineBreaks(block, block + size); });
-  if (!bytes) return bytes.error();
-  return EpisodeReader::parse(std::move(bytes->data), bytes->size, lineBreaks, path);
+namespace {
+
+/// The number of line breaks in the source: a bound on its number of records.
+Result<std::uint64_t> countSourceLineBreaks(EpisodeSource& source) {
+  BlockReader block(source, 0, false);
+  std::uint64_t lineBreaks = countLineBreaks(block.begin(), block.end());
+  while (!block.final()) {
+    if (std::optional<RunError> failure = block.advance(block.end())) return *failure;
+    lineBreaks += countLineBreaks(block.begin(), block.end());
+  }
+  return lineBreaks;
 }
 
-Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name) {
-  LargeBuffer buffer = allocateLarge(content.size() + kPadding);
-  if (!content.empty()) std::memcpy(buffer.get(), content.data(), content.size());
-  return EpisodeReader::parse(std::move(buffer), content.size(),
-                              countLineBreaks(content.data(), content.data() + content.size()), name);
+Result<EpisodeFile> parseSource(std::shared_ptr<EpisodeSource> source) {
+  Result<std::uint64_t> lineBreaks = countSourceLineBreaks(*source);
+  if (!lineBreaks) return lineBreaks.error();
+  return EpisodeReader::parse(std::move(source), lineBreaks.value());
+}
+
+}  // namespace
+
+Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSize) {
+  Result<std::shared_ptr<EpisodeSource>> source = EpisodeSource::open(path, blockSize);
+  if (!source) return source.error();
+  return parseSource(std::move(source.value()));
+}
+
+Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name, std::size_t blockSize) {
+  return parseSource(EpisodeSource::fromMemory(content, name, blockSize));
 }
 
 }  // namespace qelvo

@@ -15,11 +15,13 @@ struct EpisodeFile {
   CodeColumns codes;
 };
 
-/// Reads the episode file at `path` (UTF-8). Fails with the file, the line and the reason
-/// when the file cannot be read or its content is rejected.
-Result<EpisodeFile> readEpisodeFile(const std::string& path);
+/// Reads the episode file at `path` (UTF-8), in blocks of `blockSize` bytes. Fails with the
+/// file, the line and the reason when the file cannot be read or its content is rejected.
+/// The file stays open: the table's walks read it again.
+Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSize = EpisodeSource::kFileBlockSize);
 
-/// Reads episode-file content already in memory; `name` is used in error messages.
-Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name);
+/// Reads a copy of episode-file content in memory; `name` is used in error messages. With
+/// `blockSize` 0 it is read whole, otherwise in blocks of that size, as a file is.
+Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name, std::size_t blockSize = 0);
 
 }  // namespace qelvo

@@ -52,24 +52,74 @@ RecordFields EpisodeRecord::fields(std::string& scratch) const {
   return fields;
 }
 
-EpisodeTable::Cursor::Cursor(const EpisodeTable& table, std::size_t first)
-    : table_(&table), dataEnd_(table.buffer_.get() + table.dataSize_), index_(first) {
-  if (first >= table.size_) return;
-  at_ = table.buffer_.get() + table.starts_[first / kStartEvery];
-  index_ = first / kStartEvery * kStartEvery;
-  while (index_ < first) (void)next();
+namespace {
+
+RunError changedError(const std::string& name) {
+  return RunError{name, 0, "the file changed while it was being grouped; run again when no other program is "
+                           "writing to it"};
 }
 
-EpisodeRecord EpisodeTable::Cursor::next() {
-  const Kind kind = table_->kind(index_++);
-  const char* const start = at_;
-  const char* const end = kind == kQuoted ? quotedRecordEnd(start, dataEnd_) : findLineBreak(start);
-  at_ = skipLineBreaks(end, dataEnd_);
-  return {std::string_view(start, static_cast<std::size_t>(end - start)), kind == kVerbatim};
+}  // namespace
+
+EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first)
+    // A walk from the first record reads the file from its first byte, so that finish()
+    // can compare every byte with what the reading pass saw.
+    : table_(&table),
+      block_(*table.source_, first == 0 ? 0 : table.starts_[first / kStartEvery], first == 0),
+      at_(block_.begin()),
+      index_(first / kStartEvery * kStartEvery) {
+  if (first == 0 && table.hasByteOrderMark_) {
+    // The first block holds the mark whole (kMinBlockSize).
+    if (!block_.final()) failure_ = block_.advance(block_.end());
+    at_ = block_.begin() + 3;
+  }
+  while (index_ < first && !failure_) {
+    if (!next()) break;
+  }
 }
 
-EpisodeRecord EpisodeTable::record(std::size_t i) const { return Cursor(*this, i).next(); }
+std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
+  if (failure_) return std::nullopt;
+  for (;;) {
+    const char* const end = block_.end();
+    const char* const start = skipLineBreaks(at_, end);  // empty lines hold no record
+    const Kind kind = table_->kind(index_);
+    const char* const recordEnd = start == end ? end : kind == kQuoted ? quotedRecordEnd(start, end) : findLineBreak(start);
+    if (recordEnd == end && !block_.final()) {
+      // The record may go on in the next block.
+      if ((failure_ = block_.advance(start))) return std::nullopt;
+      at_ = block_.begin();
+      continue;
+    }
+    if (start == end) {  // fewer records than were read
+      failure_ = changedError(table_->source_->name());
+      return std::nullopt;
+    }
+    at_ = recordEnd;
+    ++index_;
+    return EpisodeRecord(std::string_view(start, static_cast<std::size_t>(recordEnd - start)), kind == kVerbatim);
+  }
+}
 
-EpisodeTable::Cursor EpisodeTable::cursor() const { return Cursor(*this, 0); }
+std::optional<RunError> EpisodeTable::Walk::finish() {
+  if (failure_) return failure_;
+  if (table_->source_->whole() != nullptr) return std::nullopt;  // content in memory does not change
+  while (!block_.final()) {
+    if (std::optional<RunError> failure = block_.advance(block_.end())) return failure;
+  }
+  if (block_.bytesRead() != table_->bytesRead_ || block_.digest() != table_->digest_) {
+    return changedError(table_->source_->name());
+  }
+  return std::nullopt;
+}
+
+EpisodeTable::Walk EpisodeTable::walk() const { return Walk(*this, 0); }
+
+Result<StoredRecord> EpisodeTable::record(std::size_t i) const {
+  Walk walk(*this, i);
+  std::optional<EpisodeRecord> record = walk.next();
+  if (!record) return walk.failure();
+  return StoredRecord(std::string(record->bytes()), record->isVerbatim());
+}
 
 }  // namespace qelvo

@@ -10,7 +10,9 @@
 
 #include "run/code_columns.h"
 #include "run/colnames.h"
+#include "run/episode_source.h"
 #include "run/large_buffer.h"
+#include "run/run_error.h"
 
 namespace qelvo {
 
@@ -19,7 +21,7 @@ using FieldText = std::optional<std::string_view>;
 /// The 59 fields of one record, in colnames order.
 using RecordFields = std::array<FieldText, kFieldCount>;
 
-/// One record as read: a view of its bytes in the file buffer.
+/// One record as read: a view of its bytes in a block of the file.
 class EpisodeRecord {
  public:
   EpisodeRecord(std::string_view bytes, bool verbatim) : bytes_(bytes), verbatim_(verbatim) {}
@@ -38,20 +40,34 @@ class EpisodeRecord {
   bool verbatim_;
 };
 
-/// The episode file as read: the whole file in one buffer and where each record lies in it.
-/// Never changed after reading.
+/// A copy of one record that holds its own bytes.
+class StoredRecord {
+ public:
+  StoredRecord(std::string bytes, bool verbatim) : bytes_(std::move(bytes)), verbatim_(verbatim) {}
+  [[nodiscard]] std::string_view bytes() const { return bytes_; }
+  [[nodiscard]] bool isVerbatim() const { return verbatim_; }
+  [[nodiscard]] RecordFields fields(std::string& scratch) const { return EpisodeRecord(bytes_, verbatim_).fields(scratch); }
+
+ private:
+  std::string bytes_;
+  bool verbatim_;
+};
+
+/// The episode file as read: where its bytes come from, and where each record lies in them.
+/// The bytes themselves are read again, in order, by a Walk. Never changed after reading.
 class EpisodeTable {
  public:
-  class Cursor;
+  class Walk;
 
   EpisodeTable() = default;
 
   [[nodiscard]] std::size_t size() const { return size_; }
-  /// Record i (i < size()). Walks up to 63 records from the nearest index entry: visit
-  /// records in order with a Cursor instead.
-  [[nodiscard]] EpisodeRecord record(std::size_t i) const;
-  /// A cursor on the first record.
-  [[nodiscard]] Cursor cursor() const;
+  /// A walk from the first record. A walk that reaches the last record checks, at its
+  /// finish(), that the file still holds the bytes that were read.
+  [[nodiscard]] Walk walk() const;
+  /// A copy of record i (i < size()), found by a walk of up to 63 records from the nearest
+  /// stored start: visit records in order with a Walk instead.
+  [[nodiscard]] Result<StoredRecord> record(std::size_t i) const;
   /// True when the file began with a UTF-8 byte-order mark.
   [[nodiscard]] bool hasByteOrderMark() const { return hasByteOrderMark_; }
   /// The line break every grouped line ends with: "\r\n" when the file's first line
@@ -81,30 +97,39 @@ class EpisodeTable {
     return static_cast<Kind>((kinds_[i / kKindsPerByte] >> (i % kKindsPerByte * 2)) & 3);
   }
 
-  LargeBuffer buffer_;  // the data, then line-break padding
-  std::size_t dataSize_ = 0;
+  std::shared_ptr<EpisodeSource> source_;
   std::size_t size_ = 0;
   Column<std::uint8_t> kinds_;    // record i at bit 2 * (i % 4) of byte i / 4
-  Column<std::uint64_t> starts_;  // offset in buffer_ of records 0, 64, 128, ...
+  Column<std::uint64_t> starts_;  // offset in the file of records 0, 64, 128, ...
   bool hasByteOrderMark_ = false;
   bool crlf_ = false;
+  // What the reading pass saw: the number of bytes and their digest (see BlockReader).
+  std::uint64_t bytesRead_ = 0;
+  std::uint64_t digest_ = 0;
 };
 
-/// Visits the records of a table in order, each found from where the one before ended.
-class EpisodeTable::Cursor {
+/// Visits the records of a table in order, each found from where the one before ended,
+/// reading the file again block by block.
+class EpisodeTable::Walk {
  public:
-  /// The record at the cursor; moves the cursor to the next one. Call it at most size()
-  /// times in all.
-  [[nodiscard]] EpisodeRecord next();
+  /// The record at the walk, whose bytes stay valid until the next call; moves on. Call it
+  /// at most size() times in all. std::nullopt when the file cannot be read again or no
+  /// longer holds the records that were read: failure() then says why.
+  [[nodiscard]] std::optional<EpisodeRecord> next();
+  [[nodiscard]] const RunError& failure() const { return *failure_; }
+  /// After the last record of a walk from the first: reads the rest of the file and fails
+  /// unless every byte is the one that was read when the table was made.
+  [[nodiscard]] std::optional<RunError> finish();
 
  private:
   friend class EpisodeTable;
-  Cursor(const EpisodeTable& table, std::size_t first);
+  Walk(const EpisodeTable& table, std::size_t first);
 
   const EpisodeTable* table_;
-  const char* dataEnd_;
-  const char* at_ = nullptr;  // start of record index_
+  BlockReader block_;
+  const char* at_;  // where the search for record index_ starts
   std::size_t index_;
+  std::optional<RunError> failure_;
 };
 
 }  // namespace qelvo

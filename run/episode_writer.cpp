@@ -52,23 +52,29 @@ void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_
 }
 
 /// Appends every grouped line to `out`, handing `out` to `flush` whenever it has grown past
-/// kFlushSize; stops early when `flush` returns false.
+/// kFlushSize; stops early when `flush` returns false. Fails when the episode file cannot be
+/// read again or has changed since it was read.
 template <class Text, class Flush>
-void appendLines(const EpisodeTable& records, std::span<const ClassCode> codes, Text& out, Flush&& flush) {
+std::optional<RunError> appendLines(const EpisodeTable& records, std::span<const ClassCode> codes, Text& out,
+                                    Flush&& flush) {
   std::string scratch;
   if (records.hasByteOrderMark()) out.append("\xEF\xBB\xBF");
   const std::string_view lineBreak = records.lineBreak();
-  EpisodeTable::Cursor cursor = records.cursor();
+  EpisodeTable::Walk walk = records.walk();
   for (std::size_t i = 0; i < records.size(); ++i) {
-    appendLine(cursor.next(), codes[i], lineBreak, scratch, out);
-    if (out.size() >= kFlushSize && !flush(out)) return;
+    const std::optional<EpisodeRecord> record = walk.next();
+    if (!record) return walk.failure();
+    appendLine(*record, codes[i], lineBreak, scratch, out);
+    if (out.size() >= kFlushSize && !flush(out)) return std::nullopt;
   }
+  return walk.finish();
 }
 
 }  // namespace
 
-void appendGroupedLines(const EpisodeTable& records, std::span<const ClassCode> codes, std::string& out) {
-  appendLines(records, codes, out, [](std::string&) { return true; });
+std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::span<const ClassCode> codes,
+                                           std::string& out) {
+  return appendLines(records, codes, out, [](std::string&) { return true; });
 }
 
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
@@ -79,12 +85,16 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
 
   BlockText out;
   out.reserve(kBlockSize - 1);  // with its closing 0 byte, exactly the block
-  appendLines(records, codes, out, [&target](BlockText& chunk) {
-    const bool written = target.write(chunk.data(), chunk.size());
-    chunk.clear();
-    return written;
-  });
-  target.write(out.data(), out.size());  // a failure is kept and reported by commit
+  // A failed write is kept by the file and reported by commit; a failed read ends the run
+  // here, and the temporary file goes with `file`.
+  if (std::optional<RunError> failure = appendLines(records, codes, out, [&target](BlockText& chunk) {
+        const bool written = target.write(chunk.data(), chunk.size());
+        chunk.clear();
+        return written;
+      })) {
+    return failure;
+  }
+  target.write(out.data(), out.size());
   return target.commit();
 }
 

@@ -9,13 +9,15 @@
 
 namespace qelvo {
 
-/// Appends the grouped lines of `records` with their class codes to `out`.
-void appendGroupedLines(const EpisodeTable& records, std::span<const ClassCode> codes,
+/// Appends the grouped lines of `records` with their class codes to `out`. Fails when the
+/// episode file cannot be read again or has changed since it was read.
+std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::span<const ClassCode> codes,
                         std::string& out);
 
 /// Writes the grouped file to `outputPath` (UTF-8). The file appears complete or not at
 /// all: it is written to a temporary file in the same folder and renamed over the output
-/// path at the end; an existing file there is replaced only then.
+/// path at the end; an existing file there is replaced only then. Fails, writing nothing,
+/// also when the episode file has changed since it was read.
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                               const std::string& outputPath);
 

@@ -15,13 +15,15 @@ namespace qelvo {
 namespace {
 
 /// The preview copy's first rows: fields as read (missing as empty text), then the code.
-std::vector<PreviewRow> previewRows(const EpisodeTable& records, const Column<ClassCode>& codes) {
+Result<std::vector<PreviewRow>> previewRows(const EpisodeTable& records, const Column<ClassCode>& codes) {
   const std::size_t rows = std::min(records.size(), kPreviewRows);
   std::vector<PreviewRow> preview(rows);
   std::string scratch;
-  EpisodeTable::Cursor cursor = records.cursor();
+  EpisodeTable::Walk walk = records.walk();
   for (std::size_t i = 0; i < rows; ++i) {
-    const RecordFields fields = cursor.next().fields(scratch);
+    const std::optional<EpisodeRecord> record = walk.next();
+    if (!record) return walk.failure();
+    const RecordFields fields = record->fields(scratch);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       if (fields[f]) preview[i][f].assign(*fields[f]);
     }
@@ -130,7 +132,11 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   report(request, 91);
 
   // 12. assemble output: the codes stand beside the records by position.
-  if (request.makePreview) result.preview = previewRows(result.records, result.qelvov11);
+  if (request.makePreview) {
+    Result<std::vector<PreviewRow>> preview = previewRows(result.records, result.qelvov11);
+    if (!preview) return preview.error();
+    result.preview = std::move(preview.value());
+  }
   report(request, 95);
   return result;
 }

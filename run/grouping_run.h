@@ -51,8 +51,8 @@ class GroupingRun {
   static Result<GroupingResult> perform(const RunRequest& request);
 
   /// Stages 2 to 12 on a file already read: the output table (and the preview copy when
-  /// asked for), reporting 15 to 95 to the request's sink. Writes nothing; fails only
-  /// when stopped.
+  /// asked for), reporting 15 to 95 to the request's sink. Writes nothing; fails when
+  /// stopped, or when the preview's records cannot be read again.
   static Result<GroupingResult> group(EpisodeFile file, const RunRequest& request);
 };
 

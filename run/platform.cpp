@@ -114,19 +114,7 @@ bool isTerminal(std::FILE* stream) {
 // ---------------------------------------------------------------------------------------
 // Reading
 
-namespace {
-
-struct CFile {
-  std::FILE* file = nullptr;
-  ~CFile() {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-
-}  // namespace
-
-Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding,
-                                const std::function<void(const char*, std::size_t)>& onBlock) {
+Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& path) {
   const fs::path native = pathFromUtf8(path);
   std::error_code ec;
   const fs::file_status status = fs::status(native, ec);
@@ -140,47 +128,46 @@ Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding,
   if (status.type() == fs::file_type::character || status.type() == fs::file_type::block) {
     return RunError{path, 0, "this is a device, not a file; choose an episode file (.csv)"};
   }
-
-  CFile in;
 #ifdef _WIN32
-  in.file = _wfopen(native.c_str(), L"rb");
+  std::FILE* const file = _wfopen(native.c_str(), L"rb");
 #else
-  in.file = std::fopen(native.c_str(), "rb");
+  std::FILE* const file = std::fopen(native.c_str(), "rb");
 #endif
-  if (in.file == nullptr) {
+  if (file == nullptr) {
     return RunError{path, 0, "the file cannot be opened (" + lastErrorText() +
                                  "); check that you may read it and that no other program locks it"};
   }
-  const std::uintmax_t expected = fs::file_size(native, ec);
-  std::size_t capacity = ec ? 1 << 20 : static_cast<std::size_t>(expected);
+  // Reads go straight into the caller's block, not through a stdio buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return std::unique_ptr<InputFile>(new InputFile(path, file, status.type() == fs::file_type::regular));
+}
 
-  constexpr std::size_t kBlock = std::size_t{4} << 20;
-  FileBytes bytes;
-  bytes.data = allocateLarge(capacity + padding);
-  for (;;) {
-    if (bytes.size == capacity) {
-      // The file is longer than its size said (it grew, or its size is unknown): read on.
-      const int next = std::fgetc(in.file);
-      if (next == EOF) break;
-      capacity = capacity * 2 + 1;
-      LargeBuffer grown = allocateLarge(capacity + padding);
-      std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-      grown[bytes.size] = static_cast<char>(next);
-      onBlock(grown.get() + bytes.size, 1);
-      ++bytes.size;
-      bytes.data = std::move(grown);
+InputFile::~InputFile() { std::fclose(file_); }
+
+Result<std::size_t> InputFile::read(std::uint64_t offset, char* into, std::size_t size) {
+  if (seekable_) {
+#ifdef _WIN32
+    const bool moved = _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    const bool moved = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    if (!moved) {
+      return RunError{path_, 0, "the file cannot be read (" + lastErrorText() +
+                                    "); check the disk or copy the file to a local folder and try again"};
     }
-    const std::size_t wanted = std::min(kBlock, capacity - bytes.size);
-    const std::size_t got = std::fread(bytes.data.get() + bytes.size, 1, wanted, in.file);
-    if (std::ferror(in.file) != 0) {
-      return RunError{path, 0, "the file cannot be read (" + lastErrorText() +
-                                   "); check the disk or copy the file to a local folder and try again"};
-    }
-    onBlock(bytes.data.get() + bytes.size, got);
-    bytes.size += got;
-    if (got < wanted) break;  // end of file
   }
-  return bytes;
+  std::size_t got = 0;
+  while (got < size) {
+    const std::size_t n = std::fread(into + got, 1, size - got, file_);
+    got += n;
+    if (n == 0) break;
+  }
+  if (std::ferror(file_) != 0) {
+    return RunError{path_, 0, "the file cannot be read (" + lastErrorText() +
+                                  "); check the disk or copy the file to a local folder and try again"};
+  }
+  std::clearerr(file_);  // a file that grows may be read on past its old end
+  return got;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,15 +18,30 @@ namespace qelvo::platform {
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8FromPath(const std::filesystem::path& path);
 
-/// A whole file read into memory, with `padding` spare bytes after its end.
-struct FileBytes {
-  LargeBuffer data;
-  std::size_t size = 0;
+/// A file opened for reading.
+class InputFile {
+ public:
+  /// Opens the file at `path` (UTF-8). Fails with the reason when it does not exist, is a
+  /// folder or a device, or cannot be opened.
+  static Result<std::unique_ptr<InputFile>> open(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  /// True for a regular file, which can be read again from any offset; false for a pipe
+  /// and the like, which can be read only once, in order.
+  [[nodiscard]] bool seekable() const { return seekable_; }
+  /// Reads up to `size` bytes from `offset` into `into`: fewer only at the end of the file.
+  /// A file that is not seekable must be read on from where the last read ended.
+  Result<std::size_t> read(std::uint64_t offset, char* into, std::size_t size);
+
+ private:
+  InputFile(std::string path, std::FILE* file, bool seekable) : path_(std::move(path)), file_(file), seekable_(seekable) {}
+
+  std::string path_;
+  std::FILE* file_;
+  bool seekable_;
 };
-/// Reads the file at `path` (UTF-8) in blocks, handing each block to `onBlock` while it is
-/// still in the cache.
-Result<FileBytes> readWholeFile(const std::string& path, std::size_t padding,
-                                const std::function<void(const char*, std::size_t)>& onBlock);
 
 /// A file that is written under a temporary name beside its destination and takes the
 /// destination's name only when commit() succeeds. Destroyed uncommitted, it removes its

@@ -46,11 +46,12 @@ inline const char* fieldEnd(const char* field, const char* end) {
 }
 
 /// The end (its line break, or `end`) of a record that starts at `start` and may hold
-/// quoted fields. The record must be one that the reader accepted.
+/// quoted fields. A quoted field without its closing quote runs on to `end`.
 inline const char* quotedRecordEnd(const char* start, const char* end) {
   const char* p = start;
   for (;;) {
     p = fieldEnd(p, end);
+    if (p == nullptr) return end;
     if (*p != ',') return p;
     ++p;
   }

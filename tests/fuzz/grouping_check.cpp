@@ -64,7 +64,9 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
   if (table.lineBreak() != expected.lineBreak) return std::string("line break misread");
   std::string scratch;
   for (std::size_t r = 0; r < table.size(); ++r) {
-    const EpisodeRecord record = table.record(r);
+    const Result<StoredRecord> found = table.record(r);
+    if (!found) return "record " + std::to_string(r) + " cannot be read again: " + found.error().message();
+    const StoredRecord& record = found.value();
     const std::vector<std::string>& want = expected.records[r];
     const RecordFields fields = record.fields(scratch);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -109,7 +111,9 @@ std::optional<std::string> checkGrouped(const GroupingResult& result, const Refe
 /// The grouped lines, read back, against the records as read and their class codes.
 std::optional<std::string> checkWritten(const GroupingResult& result, const ReferenceFile& expected) {
   std::string out;
-  appendGroupedLines(result.records, result.qelvov11, out);
+  if (std::optional<RunError> failure = appendGroupedLines(result.records, result.qelvov11, out)) {
+    return "writing failed: " + failure->message();
+  }
   std::string_view body = out;
   if (expected.byteOrderMark) {
     if (!body.starts_with("\xEF\xBB\xBF")) return std::string("grouped file lost the byte-order mark");
@@ -142,21 +146,31 @@ std::optional<std::string> checkWritten(const GroupingResult& result, const Refe
 
 std::optional<std::string> checkGrouping(std::string_view input) {
   const ReferenceFile expected = readReference(input);
-  Result<EpisodeFile> file = parseEpisodeFile(input, kName);
-  if (!file) return checkRefusal(file.error(), expected);
-  if (expected.refused) {
-    return "accepted input that should be refused at line " + std::to_string(expected.refusalLine);
-  }
-  if (std::optional<std::string> defect = checkRecords(file.value(), expected)) return defect;
+  // The input whole, and in small blocks whose size varies with the input, as a file is
+  // read: records, quoted fields and CR LF pairs then run on from one block into the next.
+  const std::size_t blockSizes[] = {0, EpisodeSource::kMinBlockSize + input.size() % 61};
+  for (const std::size_t blockSize : blockSizes) {
+    const std::string where = blockSize == 0 ? "" : " (in blocks of " + std::to_string(blockSize) + " bytes)";
+    Result<EpisodeFile> file = parseEpisodeFile(input, kName, blockSize);
+    if (!file) {
+      if (std::optional<std::string> defect = checkRefusal(file.error(), expected)) return *defect + where;
+      continue;
+    }
+    if (expected.refused) {
+      return "accepted input that should be refused at line " + std::to_string(expected.refusalLine) + where;
+    }
+    if (std::optional<std::string> defect = checkRecords(file.value(), expected)) return *defect + where;
 
-  RunRequest request;
-  request.inputPath = kName;
-  request.outputPath = "fuzz-input_grouped.csv";
-  request.makePreview = true;
-  const Result<GroupingResult> grouped = GroupingRun::group(std::move(file.value()), request);
-  if (!grouped) return "grouping failed: " + grouped.error().message();
-  if (std::optional<std::string> defect = checkGrouped(grouped.value(), expected)) return defect;
-  return checkWritten(grouped.value(), expected);
+    RunRequest request;
+    request.inputPath = kName;
+    request.outputPath = "fuzz-input_grouped.csv";
+    request.makePreview = true;
+    const Result<GroupingResult> grouped = GroupingRun::group(std::move(file.value()), request);
+    if (!grouped) return "grouping failed: " + grouped.error().message() + where;
+    if (std::optional<std::string> defect = checkGrouped(grouped.value(), expected)) return *defect + where;
+    if (std::optional<std::string> defect = checkWritten(grouped.value(), expected)) return *defect + where;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qelvo::fuzz

@@ -29,7 +29,9 @@ TEST_P(ReaderCases, ReadsRecordsAsTheirTexts) {
   ASSERT_EQ(table.size(), c.records.size());
   std::string scratch;
   for (std::size_t r = 0; r < c.records.size(); ++r) {
-    const RecordFields fields = table.record(r).fields(scratch);
+    const Result<StoredRecord> record = table.record(r);
+    ASSERT_TRUE(record) << record.error().message();
+    const RecordFields fields = record->fields(scratch);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       const std::optional<std::string> expected = f < c.records[r].size() ? c.records[r][f] : std::nullopt;
       const std::optional<std::string> actual =
@@ -131,11 +133,11 @@ TEST(Reader, VerbatimOnlyForFiftyNineFieldsWithoutQuotes) {
   const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
   ASSERT_TRUE(file.ok());
   ASSERT_EQ(file->records.size(), 4u);
-  EXPECT_TRUE(file->records.record(0).isVerbatim());
-  EXPECT_EQ(file->records.record(0).bytes(), test::numberedFields(59));
-  EXPECT_FALSE(file->records.record(1).isVerbatim());
-  EXPECT_FALSE(file->records.record(2).isVerbatim());
-  EXPECT_FALSE(file->records.record(3).isVerbatim());
+  EXPECT_TRUE(file->records.record(0)->isVerbatim());
+  EXPECT_EQ(file->records.record(0)->bytes(), test::numberedFields(59));
+  EXPECT_FALSE(file->records.record(1)->isVerbatim());
+  EXPECT_FALSE(file->records.record(2)->isVerbatim());
+  EXPECT_FALSE(file->records.record(3)->isVerbatim());
 }
 
 TEST(Reader, GathersSingleByteFormOfCodedAndItemFields) {
@@ -185,9 +187,9 @@ TEST(Reader, SameResultWhereverRecordsFallInTheScanBlocks) {
     ASSERT_TRUE(shifted.ok()) << shift;
     ASSERT_EQ(shifted->records.size(), reference->records.size());
     for (std::size_t r = 0; r < reference->records.size(); ++r) {
-      EXPECT_EQ(shifted->records.record(r).fields(scratchA), reference->records.record(r).fields(scratchB))
+      EXPECT_EQ(shifted->records.record(r)->fields(scratchA), reference->records.record(r)->fields(scratchB))
           << "shift " << shift << " record " << r;
-      EXPECT_EQ(shifted->records.record(r).isVerbatim(), reference->records.record(r).isVerbatim());
+      EXPECT_EQ(shifted->records.record(r)->isVerbatim(), reference->records.record(r)->isVerbatim());
       for (std::size_t f = 1; f < kFieldCount; ++f) {
         EXPECT_EQ(shifted->codes.code(f, r), reference->codes.code(f, r)) << "shift " << shift << " field " << f;
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,23 +67,32 @@ TEST_P(IndexCases, RandomAndSequentialAccessGiveEveryRecordAsWritten) {
     input += expected.back().bytes;
     if (i + 1 < c.records || c.finalBreak) input += kBreaks[i % kBreaks.size()];
   }
-  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
-  ASSERT_TRUE(file.ok()) << file.error().message();
-  const EpisodeTable& table = file->records;
-  ASSERT_EQ(table.size(), c.records);
-  EXPECT_EQ(table.hasByteOrderMark(), c.byteOrderMark);
-  EXPECT_EQ(table.lineBreak(), c.lineBreak);
+  // Whole, and in blocks that end inside records, inside quoted fields, between a CR and
+  // its LF, and that a single record outgrows.
+  for (const std::size_t blockSize : {std::size_t{0}, std::size_t{64}, std::size_t{100}, std::size_t{4096}}) {
+    SCOPED_TRACE("block size " + std::to_string(blockSize));
+    const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv", blockSize);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    const EpisodeTable& table = file->records;
+    ASSERT_EQ(table.size(), c.records);
+    EXPECT_EQ(table.hasByteOrderMark(), c.byteOrderMark);
+    EXPECT_EQ(table.lineBreak(), c.lineBreak);
 
-  EpisodeTable::Cursor cursor = table.cursor();
-  for (std::size_t i = 0; i < c.records; ++i) {
-    const EpisodeRecord record = cursor.next();
-    EXPECT_EQ(record.bytes(), expected[i].bytes) << "next() at record " << i;
-    EXPECT_EQ(record.isVerbatim(), expected[i].verbatim) << "next() at record " << i;
-  }
-  for (std::size_t i = c.records; i-- > 0;) {
-    const EpisodeRecord record = table.record(i);
-    EXPECT_EQ(record.bytes(), expected[i].bytes) << "record(" << i << ")";
-    EXPECT_EQ(record.isVerbatim(), expected[i].verbatim) << "record(" << i << ")";
+    EpisodeTable::Walk walk = table.walk();
+    for (std::size_t i = 0; i < c.records; ++i) {
+      const std::optional<EpisodeRecord> record = walk.next();
+      ASSERT_TRUE(record) << walk.failure().message();
+      EXPECT_EQ(record->bytes(), expected[i].bytes) << "next() at record " << i;
+      EXPECT_EQ(record->isVerbatim(), expected[i].verbatim) << "next() at record " << i;
+    }
+    const std::optional<RunError> finished = walk.finish();
+    EXPECT_FALSE(finished) << finished->message();
+    for (std::size_t i = c.records; i-- > 0;) {
+      const Result<StoredRecord> record = table.record(i);
+      ASSERT_TRUE(record) << record.error().message();
+      EXPECT_EQ(record->bytes(), expected[i].bytes) << "record(" << i << ")";
+      EXPECT_EQ(record->isVerbatim(), expected[i].verbatim) << "record(" << i << ")";
+    }
   }
 }
 

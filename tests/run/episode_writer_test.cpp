@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ std::string grouped(const std::string& input, const char* code = "999Z") {
   EXPECT_TRUE(file.ok()) << (file.ok() ? "" : file.error().message());
   const std::vector<ClassCode> codes(file->records.size(), ClassCode(code));
   std::string out;
-  appendGroupedLines(file->records, codes, out);
+  const std::optional<RunError> failure = appendGroupedLines(file->records, codes, out);
+  EXPECT_FALSE(failure) << failure->message();
   return out;
 }
 
@@ -67,7 +69,9 @@ TEST(Writer, GroupedFileReadsBackAsTheSameTextsPlusCode) {
   ASSERT_EQ(rows.size(), original->records.size());
   std::string scratch;
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    const RecordFields expected = original->records.record(r).fields(scratch);
+    const Result<StoredRecord> record = original->records.record(r);
+    ASSERT_TRUE(record) << record.error().message();
+    const RecordFields expected = record->fields(scratch);
     ASSERT_EQ(rows[r].size(), kFieldCount + 1) << "record " << r;
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       EXPECT_EQ(rows[r][f], expected[f].value_or("")) << "record " << r << " field " << f;

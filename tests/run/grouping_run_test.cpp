@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <unistd.h>
 #endif
 
+#include "run/episode_reader.h"
+#include "run/episode_writer.h"
 #include "support/episode_lines.h"
 #include "support/temp_folder.h"
 
@@ -169,6 +172,47 @@ TEST_F(GroupingRunTest, StopRequestEndsBetweenStagesWithoutWriting) {
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(sink.values, (std::vector<int>{0, 10}));
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.csv"});
+}
+
+// The file is read again to be written: a change made by another program meanwhile must fail
+// the run instead of putting bytes that were never grouped into the grouped file.
+TEST_F(GroupingRunTest, FileChangedAfterReadingIsNotWritten) {
+  std::string records;
+  for (int i = 0; i < 40; ++i) records += test::episodeLine({{0, "id" + std::to_string(i)}, {1, "3"}}) + "\n";
+  struct Case {
+    const char* name;
+    std::string changed;
+  };
+  std::string oneByte = records;
+  oneByte[records.size() / 2 + 1] = '7';  // same size, one field's text changed
+  const Case cases[] = {
+      {"oneByteChanged", oneByte},
+      {"recordAppended", records + "id40\n"},
+      {"cutShort", records.substr(0, records.size() / 2)},
+      {"emptied", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.changed, records);
+    const std::string input = folder.write("in.csv", records);
+    const std::string output = folder.write("in_grouped.csv", "previous result\n");
+    // Small blocks: the change lies blocks away from where the reading ends.
+    Result<EpisodeFile> file = readEpisodeFile(input, 256);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    RunRequest request;
+    request.inputPath = input;
+    request.outputPath = output;
+    Result<GroupingResult> grouped = GroupingRun::group(std::move(file.value()), request);
+    ASSERT_TRUE(grouped.ok()) << grouped.error().message();
+
+    folder.write("in.csv", c.changed);
+    const std::optional<RunError> failure = writeGroupedFile(grouped->records, grouped->qelvov11, output);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->file, input);
+    EXPECT_NE(failure->reason.find("changed"), std::string::npos) << failure->message();
+    EXPECT_EQ(folder.read("in_grouped.csv"), "previous result\n");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "in_grouped.csv"}));
+  }
 }
 
 }  // namespace
