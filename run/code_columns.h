@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,15 @@ class CodeColumns {
   [[nodiscard]] std::size_t rows() const { return rows_; }
   [[nodiscard]] std::size_t capacity() const { return capacity_; }
   void setRows(std::size_t rows) { rows_ = rows; }
+  /// Moves the first `rows` records into new columns for up to `capacity` records.
+  void grow(std::size_t rows, std::size_t capacity) {
+    Bytes grown{allocateLarge(capacity * kByteColumns + 1)};
+    for (std::size_t c = 0; c < kByteColumns; ++c) {
+      std::copy_n(bytes_.get() + c * capacity_, rows, grown.get() + c * capacity);
+    }
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
+  }
 
  private:
   /// The pointer type of LargeBuffer is char; the columns are read as unsigned bytes.

@@ -13,9 +13,14 @@ namespace qelvo {
 
 namespace {
 
-RunError changedWhileReading(const std::string& name) {
-  return RunError{name, 0, "the file changed while it was being read; run again when no other program is "
-                           "writing to it"};
+/// Room for the records of the file whose first block `first` is: its line breaks and one
+/// more when the block is the whole file; otherwise as many records as the file's size
+/// holds at the block's density, and a quarter more. The columns grow when that is short.
+std::size_t estimateRecords(const BlockReader& first, std::uint64_t fileSize) {
+  const std::uint64_t lineBreaks = countLineBreaks(first.begin(), first.end());
+  if (first.final()) return static_cast<std::size_t>(lineBreaks + 1);
+  const double perByte = static_cast<double>(lineBreaks + 1) / static_cast<double>(first.end() - first.begin());
+  return static_cast<std::size_t>(perByte * static_cast<double>(fileSize) * 1.25) + 1024;
 }
 
 }  // namespace
@@ -24,16 +29,22 @@ RunError changedWhileReading(const std::string& name) {
 /// and the code form of fields 1 to 58 (see CodeColumns).
 class EpisodeReader {
  public:
-  /// Reads `source`, which holds at most `lineBreaks` line breaks (one more bounds the number
-  /// of records).
-  static Result<EpisodeFile> parse(std::shared_ptr<EpisodeSource> source, std::uint64_t lineBreaks);
+  /// Reads `source`.
+  static Result<EpisodeFile> parse(std::shared_ptr<EpisodeSource> source);
 
  private:
   /// A reader of the block [data, data + size), which kPadding line breaks follow; `final`
   /// when the block reaches the end of the file.
   EpisodeReader(const char* data, std::size_t size, bool final, const std::string& name, CodeColumns& codes)
-      : data_(data), end_(data + size), final_(final), name_(name), special_(data),
-        codeBase_(codes.byteColumn(0).data()), stride_(codes.capacity()) {}
+      : data_(data), end_(data + size), final_(final), name_(name), special_(data) {
+    retarget(codes);
+  }
+
+  /// Stores into `codes` from now on (after they grew).
+  void retarget(CodeColumns& codes) {
+    codeBase_ = codes.byteColumn(0).data();
+    stride_ = codes.capacity();
+  }
 
   /// The half-byte values of the record being scanned, one byte per field, at the field's
   /// index: fields 1 to 58 are kept, field 0 and fields 59 to 63 land in bytes that are
@@ -153,19 +164,19 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
   }
 }
 
-Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source, std::uint64_t lineBreaks) {
+Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source) {
   const std::string& name = source->name();
   EpisodeFile file;
   EpisodeTable& table = file.records;
-  const auto capacity = static_cast<std::size_t>(lineBreaks + 1);
-  file.codes = CodeColumns(capacity);
-  table.starts_.reserve(capacity / EpisodeTable::kStartEvery + 1);
-  table.kinds_.reserve(capacity / EpisodeTable::kKindsPerByte + 1);
-
   BlockReader block(*source, 0, true);
   if (!block.final()) {
     if (std::optional<RunError> failure = block.advance(block.end())) return *failure;
   }
+  const std::size_t capacity = estimateRecords(block, source->sizeWhenOpened());
+  file.codes = CodeColumns(capacity);
+  table.starts_.reserve(capacity / EpisodeTable::kStartEvery + 1);
+  table.kinds_.reserve(capacity / EpisodeTable::kKindsPerByte + 1);
+
   const char* p = block.begin();
   // The first block holds at least kMinBlockSize bytes, or the whole file.
   const auto size = static_cast<std::size_t>(block.end() - p);
@@ -202,8 +213,15 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source, 
         ++line;
         continue;
       }
-      // More records than the line breaks counted before allow: the file grew meanwhile.
-      if (row == capacity) return changedWhileReading(name);
+      if (row == file.codes.capacity()) {
+        // More records than the first block let expect: room for half as many again, or
+        // for the rest of the file at the density read so far, whichever is more.
+        const double perByte = static_cast<double>(row) / static_cast<double>(block.offsetOf(p) + 1);
+        const auto rest = static_cast<std::size_t>(
+            perByte * static_cast<double>(source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), block.offsetOf(p))) * 1.25);
+        file.codes.grow(row, row + std::max(row / 2, rest) + 1024);
+        reader.retarget(file.codes);
+      }
 
       const std::uint64_t recordLine = line;
       FieldDigits codes;
@@ -244,35 +262,14 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source, 
   return file;
 }
 
-namespace {
-
-/// The number of line breaks in the source: a bound on its number of records.
-Result<std::uint64_t> countSourceLineBreaks(EpisodeSource& source) {
-  BlockReader block(source, 0, false);
-  std::uint64_t lineBreaks = countLineBreaks(block.begin(), block.end());
-  while (!block.final()) {
-    if (std::optional<RunError> failure = block.advance(block.end())) return *failure;
-    lineBreaks += countLineBreaks(block.begin(), block.end());
-  }
-  return lineBreaks;
-}
-
-Result<EpisodeFile> parseSource(std::shared_ptr<EpisodeSource> source) {
-  Result<std::uint64_t> lineBreaks = countSourceLineBreaks(*source);
-  if (!lineBreaks) return lineBreaks.error();
-  return EpisodeReader::parse(std::move(source), lineBreaks.value());
-}
-
-}  // namespace
-
 Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSize) {
   Result<std::shared_ptr<EpisodeSource>> source = EpisodeSource::open(path, blockSize);
   if (!source) return source.error();
-  return parseSource(std::move(source.value()));
+  return EpisodeReader::parse(std::move(source.value()));
 }
 
 Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name, std::size_t blockSize) {
-  return parseSource(EpisodeSource::fromMemory(content, name, blockSize));
+  return EpisodeReader::parse(EpisodeSource::fromMemory(content, name, blockSize));
 }
 
 }  // namespace qelvo

@@ -43,6 +43,8 @@ class EpisodeSource {
   [[nodiscard]] const char* whole() const { return whole_ ? memory_.get() : nullptr; }
   [[nodiscard]] std::size_t wholeSize() const { return memorySize_; }
   [[nodiscard]] std::size_t blockSize() const { return blockSize_; }
+  /// The number of bytes when the source was opened (a file may change afterwards).
+  [[nodiscard]] std::uint64_t sizeWhenOpened() const { return file_ ? file_->size() : memorySize_; }
   /// Reads up to `size` bytes from `offset`; fewer only at the end.
   Result<std::size_t> read(std::uint64_t offset, char* into, std::size_t size);
 

@@ -28,7 +28,7 @@ char* allocateLargeBytes(std::size_t size) {
   if (size == 0) size = 1;
 #ifdef __linux__
   constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (size >= 2 * kHugePage) {
+  if (size >= kHugePage / 4) {
     const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
     void* data = nullptr;
     if (posix_memalign(&data, kHugePage, rounded) != 0) throw std::bad_alloc();

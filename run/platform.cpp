@@ -139,7 +139,9 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& path) {
   }
   // Reads go straight into the caller's block, not through a stdio buffer.
   std::setvbuf(file, nullptr, _IONBF, 0);
-  return std::unique_ptr<InputFile>(new InputFile(path, file, status.type() == fs::file_type::regular));
+  const bool regular = status.type() == fs::file_type::regular;
+  const std::uintmax_t size = regular ? fs::file_size(native, ec) : 0;
+  return std::unique_ptr<InputFile>(new InputFile(path, file, regular, ec ? 0 : size));
 }
 
 InputFile::~InputFile() { std::fclose(file_); }

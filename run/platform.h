@@ -31,16 +31,20 @@ class InputFile {
   /// True for a regular file, which can be read again from any offset; false for a pipe
   /// and the like, which can be read only once, in order.
   [[nodiscard]] bool seekable() const { return seekable_; }
+  /// The file's size when it was opened; 0 when the system gives none (a pipe).
+  [[nodiscard]] std::uint64_t size() const { return size_; }
   /// Reads up to `size` bytes from `offset` into `into`: fewer only at the end of the file.
   /// A file that is not seekable must be read on from where the last read ended.
   Result<std::size_t> read(std::uint64_t offset, char* into, std::size_t size);
 
  private:
-  InputFile(std::string path, std::FILE* file, bool seekable) : path_(std::move(path)), file_(file), seekable_(seekable) {}
+  InputFile(std::string path, std::FILE* file, bool seekable, std::uint64_t size)
+      : path_(std::move(path)), file_(file), seekable_(seekable), size_(size) {}
 
   std::string path_;
   std::FILE* file_;
   bool seekable_;
+  std::uint64_t size_;
 };
 
 /// A file that is written under a temporary name beside its destination and takes the

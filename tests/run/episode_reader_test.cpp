@@ -155,6 +155,28 @@ TEST(Reader, GathersSingleByteFormOfCodedAndItemFields) {
   for (std::size_t f = 2; f < kFieldCount; ++f) EXPECT_EQ(codes.code(f, 1), 0) << f;
 }
 
+TEST(Reader, ManyShortRecordsAfterLongOnesOutgrowTheFirstEstimate) {
+  // Room for the records is judged from the first block: a file that starts with long
+  // records and goes on with short ones holds many more than that, and every one must keep
+  // its codes when the columns grow.
+  std::string input;
+  for (int i = 0; i < 4; ++i) input += "long" + std::string(300, 'z') + ",1\n";
+  constexpr std::size_t kShort = 6000;
+  for (std::size_t i = 0; i < kShort; ++i) input += "s," + std::to_string(i % 10) + ",," + std::to_string(9 - i % 10) + "\n";
+  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv", 1024);
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  ASSERT_EQ(file->records.size(), 4 + kShort);
+  const CodeColumns& codes = file->codes;
+  ASSERT_EQ(codes.rows(), 4 + kShort);
+  ASSERT_GT(codes.capacity(), 4 + kShort - 1);
+  for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(codes.code(1, r), '1') << r;
+  for (std::size_t i = 0; i < kShort; ++i) {
+    ASSERT_EQ(codes.code(1, 4 + i), static_cast<char>('0' + i % 10)) << i;
+    ASSERT_EQ(codes.code(2, 4 + i), 0) << i;
+    ASSERT_EQ(codes.code(3, 4 + i), static_cast<char>('9' - i % 10)) << i;
+  }
+}
+
 TEST(Reader, MissingFileAndFolderAreRefused) {
   const Result<EpisodeFile> missing = readEpisodeFile("/nonexistent-folder/none.csv");
   ASSERT_FALSE(missing.ok());
