@@ -12,11 +12,11 @@ struct LargeBufferFree {
   void operator()(char* data) const;
 };
 
-/// A block of uninitialised bytes for a whole file or a whole column set.
+/// A block of uninitialised bytes: a read block, or a whole column set.
 using LargeBuffer = std::unique_ptr<char[], LargeBufferFree>;
 
-/// Allocates `size` bytes. Large blocks are aligned for transparent huge pages where the
-/// system has them, which spares one page fault per 4 KB when a big file is read.
+/// Allocates `size` bytes. Blocks from 512 KB up are aligned for transparent huge pages
+/// where the system has them, which spares one page fault per 4 KB when a column is filled.
 /// Throws std::bad_alloc when memory runs out.
 LargeBuffer allocateLarge(std::size_t size);
 
