@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <cstring>
 #include <random>
 #include <system_error>
@@ -181,6 +185,56 @@ struct AtomicFile::Handle {
 #else
   int fd = -1;
 #endif
+
+  // Flushing to the disk while the file is being written. The flush at commit has to wait
+  // for every byte not yet on the disk, which costs about as long as writing the bytes did
+  // (0.06 s for 100 MB); flushing each 16 MB as soon as it is written, on a thread of its
+  // own, leaves commit the last few. The bytes and the order of writing are unchanged, and
+  // commit still flushes and checks before the file takes its name.
+  static constexpr std::uint64_t kFlushEvery = std::uint64_t{16} << 20;
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::uint64_t written = 0;  // bytes written so far, under `mutex`
+  std::jthread flusher;
+
+  void flushToDisk() const {
+#ifdef _WIN32
+    FlushFileBuffers(file);
+#else
+    ::fdatasync(fd);
+#endif
+    // A failure here shows again at commit's flush, which reports it.
+  }
+
+  void flushWhileWriting(std::stop_token stop) {
+    std::uint64_t flushed = 0;
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (!wake.wait(lock, stop, [&] { return written - flushed >= kFlushEvery; })) return;
+      const std::uint64_t upTo = written;
+      lock.unlock();
+      flushToDisk();
+      lock.lock();
+      flushed = upTo;
+    }
+  }
+
+  void startFlusher() {
+    flusher = std::jthread([this](std::stop_token stop) { flushWhileWriting(stop); });
+  }
+  /// Ends the flushing thread; call before the file is closed.
+  void stopFlusher() {
+    if (!flusher.joinable()) return;
+    flusher.request_stop();
+    flusher.join();
+  }
+  void addWritten(std::uint64_t bytes) {
+    {
+      const std::lock_guard lock(mutex);
+      written += bytes;
+    }
+    wake.notify_one();
+  }
 };
 
 namespace {
@@ -227,12 +281,14 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
     handle->file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file != INVALID_HANDLE_VALUE) {
+      handle->startFlusher();
       return std::unique_ptr<AtomicFile>(new AtomicFile(destination, std::move(temporary), std::move(handle)));
     }
     if (GetLastError() == ERROR_FILE_EXISTS) continue;
 #else
     handle->fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle->fd >= 0) {
+      handle->startFlusher();
       return std::unique_ptr<AtomicFile>(new AtomicFile(destination, std::move(temporary), std::move(handle)));
     }
     if (errno == EEXIST) continue;
@@ -246,6 +302,7 @@ AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::write(const char* data, std::size_t size) {
   if (!writeFailure_.empty()) return false;
+  const std::size_t total = size;
   while (size > 0) {
 #ifdef _WIN32
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
@@ -263,18 +320,20 @@ bool AtomicFile::write(const char* data, std::size_t size) {
     }
 #ifdef __linux__
     // Start putting these bytes on the disk now, while the next ones are made, so that the
-    // flush at commit has less left to wait for. Only a hint: commit's fsync still decides.
+    // flushes have less left to wait for. Only a hint: commit's fsync still decides.
     ::sync_file_range(handle_->fd, static_cast<off_t>(written_), written, SYNC_FILE_RANGE_WRITE);
+#endif
+#endif
     written_ += static_cast<std::uint64_t>(written);
-#endif
-#endif
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+  handle_->addWritten(total);
   return true;
 }
 
 std::optional<RunError> AtomicFile::commit() {
+  handle_->stopFlusher();
   if (writeFailure_.empty()) {
 #ifdef _WIN32
     if (!FlushFileBuffers(handle_->file)) writeFailure_ = lastErrorText();
@@ -312,6 +371,7 @@ std::optional<RunError> AtomicFile::commit() {
 }
 
 void AtomicFile::discard() {
+  if (handle_) handle_->stopFlusher();
 #ifdef _WIN32
   if (handle_ && handle_->file != INVALID_HANDLE_VALUE) {
     CloseHandle(handle_->file);
