@@ -13,14 +13,19 @@ namespace qelvo {
 
 namespace {
 
+/// Room for the records of `bytes` bytes of a file at `perByte` records a byte, and a tenth
+/// more. Columns too short for a file grow as it is read.
+std::size_t recordsAt(double perByte, std::uint64_t bytes) {
+  return static_cast<std::size_t>(perByte * static_cast<double>(bytes) * 1.1) + 1024;
+}
+
 /// Room for the records of the file whose first block `first` is: its line breaks and one
 /// more when the block is the whole file; otherwise as many records as the file's size
-/// holds at the block's density, and a quarter more. The columns grow when that is short.
+/// holds at the block's density of line breaks.
 std::size_t estimateRecords(const BlockReader& first, std::uint64_t fileSize) {
   const std::uint64_t lineBreaks = countLineBreaks(first.begin(), first.end());
   if (first.final()) return static_cast<std::size_t>(lineBreaks + 1);
-  const double perByte = static_cast<double>(lineBreaks + 1) / static_cast<double>(first.end() - first.begin());
-  return static_cast<std::size_t>(perByte * static_cast<double>(fileSize) * 1.25) + 1024;
+  return recordsAt(static_cast<double>(lineBreaks + 1) / static_cast<double>(first.end() - first.begin()), fileSize);
 }
 
 }  // namespace
@@ -216,10 +221,9 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source) 
       if (row == file.codes.capacity()) {
         // More records than the first block let expect: room for half as many again, or
         // for the rest of the file at the density read so far, whichever is more.
-        const double perByte = static_cast<double>(row) / static_cast<double>(block.offsetOf(p) + 1);
-        const auto rest = static_cast<std::size_t>(
-            perByte * static_cast<double>(source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), block.offsetOf(p))) * 1.25);
-        file.codes.grow(row, row + std::max(row / 2, rest) + 1024);
+        const std::uint64_t done = block.offsetOf(p);
+        const std::uint64_t rest = source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), done);
+        file.codes.grow(row, row + std::max(row / 2, recordsAt(static_cast<double>(row) / static_cast<double>(done + 1), rest)));
         reader.retarget(file.codes);
       }
 
