@@ -1,5 +1,7 @@
 #include "run/episode_table.h"
 
+#include <algorithm>
+
 #include "run/record_bounds.h"
 
 namespace qelvo {
@@ -71,7 +73,7 @@ EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first)
   if (first == 0 && table.hasByteOrderMark_) {
     // The first block holds the mark whole (kMinBlockSize).
     if (!block_.final()) failure_ = block_.advance(block_.end());
-    at_ = block_.begin() + 3;
+    at_ = std::min(block_.begin() + 3, block_.end());
   }
   while (index_ < first && !failure_) {
     if (!next()) break;

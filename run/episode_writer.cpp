@@ -9,9 +9,9 @@ namespace qelvo {
 
 namespace {
 
-/// The writer's block: whole huge pages where the system has them, which spares a page
-/// fault per 4 KB on every run. It is written out once fewer than 64 KB of it are left.
-constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+/// The writer's block: one huge page where the system has them, which spares a page fault
+/// per 4 KB on every run. It is written out once fewer than 64 KB of it are left.
+constexpr std::size_t kBlockSize = std::size_t{2} << 20;
 constexpr std::size_t kFlushSize = kBlockSize - (std::size_t{64} << 10);
 using BlockText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Where fields and records end in a buffer whose data is followed by line-break padding
-// (the reader's buffer), shared by the reader and by the record index so that both always
+// (a block of the file), shared by the reader and by the record walk so that both always
 // agree on where a record ends.
 #include <array>
 #include <bit>
