@@ -1,13 +1,18 @@
 #include "run/episode_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
+#include "run/byte_masks.h"
 #include "run/line_breaks.h"
 #include "run/platform.h"
 #include "run/record_bounds.h"
-#include "run/special_bytes.h"
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define QELVO_POPCOUNT_DISPATCH 1
+#endif
 
 namespace qelvo {
 
@@ -41,7 +46,7 @@ class EpisodeReader {
   /// A reader of the block [data, data + size), which kPadding line breaks follow; `final`
   /// when the block reaches the end of the file.
   EpisodeReader(const char* data, std::size_t size, bool final, const std::string& name, CodeColumns& codes)
-      : data_(data), end_(data + size), final_(final), name_(name), special_(data) {
+      : data_(data), end_(data + size), final_(final), name_(name) {
     retarget(codes);
   }
 
@@ -96,7 +101,27 @@ class EpisodeReader {
   };
 
   /// Scans a record without double quotes; returns std::nullopt at the first double quote.
-  std::optional<RecordScan> scanPlainRecord(const char* start, FieldDigits& codes);
+  std::optional<RecordScan> scanPlainRecord(const char* start, FieldDigits& codes) const {
+#ifdef QELVO_POPCOUNT_DISPATCH
+    if (hasPopcount()) return scanPlainRecordWithPopcount(start, codes);
+#endif
+    return scanPlainRecordPortable(start, codes);
+  }
+  // The same scan, compiled once for any processor and once for one that counts bits in an
+  // instruction (nearly every x86 processor since 2008), chosen when the program runs.
+  [[gnu::always_inline]] inline std::optional<RecordScan> scanPlainRecordBody(const char* start,
+                                                                             FieldDigits& codes) const;
+  std::optional<RecordScan> scanPlainRecordPortable(const char* start, FieldDigits& codes) const;
+#ifdef QELVO_POPCOUNT_DISPATCH
+  std::optional<RecordScan> scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const;
+  static bool hasPopcount() {
+    static const bool has = [] {
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return has;
+  }
+#endif
   /// Scans any record, quotes included. Where the block ends before the record is known to
   /// be whole or wrong, the scan's end is nullptr.
   Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, FieldDigits& codes);
@@ -105,30 +130,77 @@ class EpisodeReader {
   const char* end_;
   bool final_;
   const std::string& name_;
-  SpecialBytes special_;
   std::uint8_t* codeBase_;
   std::size_t stride_;
 };
 
-std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecord(const char* start, FieldDigits& codes) {
-  const char* const data = data_;  // locals stay in registers in the loop
-  std::size_t fieldStart = static_cast<std::size_t>(start - data);
-  SpecialBytes special = special_;
-  special.seek(fieldStart);
-  // A field is one byte long when the separator before it stands two bytes before the one
-  // after it; its byte is then the one after the separator before.
-  std::size_t before = fieldStart - 1;  // wraps around for a record at the buffer's start
-  std::size_t field = 0;
-  const std::size_t stop = special.popCommasUntilStop([&](std::size_t at) {
-    codes.put(field, at - before == 2, data[before + 1]);
-    ++field;
-    before = at;
-  });
-  if (data[stop] == '"') return std::nullopt;
-  codes.put(field, stop - before == 2, data[before + 1]);
-  special_ = special;
-  return RecordScan{data + stop, field + 1, false};
+namespace {
+
+[[gnu::always_inline]] inline std::size_t popcount64(std::uint64_t mask) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<std::size_t>(__builtin_popcountll(mask));  // an instruction where the caller allows it
+#else
+  return static_cast<std::size_t>(std::popcount(mask));
+#endif
 }
+
+}  // namespace
+
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordBody(const char* start,
+                                                                            FieldDigits& codes) const {
+  // 64 bytes at a time, as bit masks: the record's commas up to the first double quote, CR
+  // or LF (its end). A field is one byte long when a field starts at that byte (the
+  // record's first byte, or one after a comma) and another field or the record ends right
+  // after it; its index is the number of commas before it. Fields that are not one byte
+  // long keep kNotDigit.
+  const char* const data = data_;
+  const auto pos = static_cast<std::size_t>(start - data);
+  std::size_t base = pos & ~std::size_t{63};
+  std::uint64_t fromPos = ~std::uint64_t{0} << (pos - base);
+  std::uint64_t fieldStarts = std::uint64_t{1} << (pos - base);
+  std::size_t field = 0;  // index of the field that holds the block's first byte of the record
+  for (;;) {
+    const char* const block = data + base;
+    const std::uint64_t stops = byteMask64<'"', '\r', '\n'>(block) & fromPos;
+    const std::uint64_t stop = stops & (0 - stops);  // the first, or 0
+    const std::uint64_t record = stop != 0 ? fromPos & (stop - 1) : fromPos;
+    const std::uint64_t commas = byteMask64<','>(block) & record;
+    fieldStarts |= commas << 1;
+    std::uint64_t fieldEnds = (commas | stop) >> 1;
+    if (stop == 0) {
+      // The record goes on: the block's last byte ends a field when the next block starts
+      // with a comma or the record's end. (The padding after the data ends every record
+      // before the last block that can be read.)
+      const char next = block[64];
+      if (next == ',' || next == '"' || next == '\r' || next == '\n') fieldEnds |= std::uint64_t{1} << 63;
+    }
+    for (std::uint64_t one = fieldStarts & fieldEnds & record & ~commas; one != 0; one &= one - 1) {
+      const int at = std::countr_zero(one);
+      codes.put(field + popcount64(commas & ((std::uint64_t{1} << at) - 1)), true, block[at]);
+    }
+    field += popcount64(commas);
+    if (stop != 0) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
+      if (data[at] == '"') return std::nullopt;
+      return RecordScan{data + at, field + 1, false};
+    }
+    fieldStarts = commas >> 63;  // a comma at the block's last byte: a field starts the next block
+    base += 64;
+    fromPos = ~std::uint64_t{0};
+  }
+}
+
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordPortable(const char* start,
+                                                                                FieldDigits& codes) const {
+  return scanPlainRecordBody(start, codes);
+}
+
+#ifdef QELVO_POPCOUNT_DISPATCH
+__attribute__((target("popcnt"))) std::optional<EpisodeReader::RecordScan>
+EpisodeReader::scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const {
+  return scanPlainRecordBody(start, codes);
+}
+#endif
 
 Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
                                                                   FieldDigits& codes) {
