@@ -1,8 +1,9 @@
 #pragma once
 // Where an episode file's bytes come from on each pass over them. A run passes over the file
-// more than once (count, read, write) instead of holding it in memory: a regular file is
-// read again from the system's cache in small blocks, which stay in the processor's cache
-// while they are worked on, and no memory the size of the file is ever touched.
+// twice (to read the records, then to write them with their codes) instead of holding it in
+// memory: a regular file is read again from the system's cache in small blocks, which stay
+// in the processor's cache while they are worked on, and no memory the size of the file is
+// ever touched.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
