@@ -318,13 +318,7 @@ bool AtomicFile::write(const char* data, std::size_t size) {
       writeFailure_ = lastErrorText();
       return false;
     }
-#ifdef __linux__
-    // Start putting these bytes on the disk now, while the next ones are made, so that the
-    // flushes have less left to wait for. Only a hint: commit's fsync still decides.
-    ::sync_file_range(handle_->fd, static_cast<off_t>(written_), written, SYNC_FILE_RANGE_WRITE);
 #endif
-#endif
-    written_ += static_cast<std::uint64_t>(written);
     data += written;
     size -= static_cast<std::size_t>(written);
   }

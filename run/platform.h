@@ -71,7 +71,6 @@ class AtomicFile {
   std::filesystem::path temporary_;
   std::unique_ptr<Handle> handle_;
   std::string writeFailure_;
-  std::uint64_t written_ = 0;  // bytes written so far
 };
 
 /// The program's arguments (without the program name) as UTF-8 text.
