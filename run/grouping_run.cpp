@@ -94,18 +94,23 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
       {[](GroupingTable& t, const WeightTable&) {
          normaliseItems(t);
          computeRecordMeasures(t);
-         // The item counts serve honosComplexityStatus only, which now holds what they tell.
-         t.honoscaCount = {};
-         t.honosCount = {};
-         t.honos65Count = {};
        },
        35},
+      // The item counts serve honosComplexityStatus only, which now holds what they tell.
+      // Their memory, one byte a row and already touched, is handed on to the next columns
+      // of one byte a row: fresh memory costs more than anything these stages compute.
       {[](GroupingTable& t, const WeightTable&) {
+         t.lsp16ComplexityScore = std::move(t.honoscaCount);
+         t.lsp16ComplexityStatus = std::move(t.honosCount);
          computeLsp16Measures(t);
          t.fields.release(field::lsp16Item01, kFieldCount - 1);  // read by no later stage
        },
        45},
-      {[](GroupingTable& t, const WeightTable& w) { joinWeights(t, w); }, 50},
+      {[](GroupingTable& t, const WeightTable& w) {
+         t.weightRow = std::move(t.honos65Count);
+         joinWeights(t, w);
+       },
+       50},
       {[](GroupingTable& t, const WeightTable&) { gatherItemVectors(t); }, 60},
       // To numbers: from normalisation on, the item codes are held as their whole-number
       // values (CodeColumns), so the gathered vectors have nothing left to convert.
