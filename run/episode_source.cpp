@@ -3,8 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef QELVO_XXHASH_DISPATCH
+// Debian's library, which picks the widest vector unit of the processor (SSE2, AVX2,
+// AVX-512) when the program runs.
+#define XXH_STATIC_LINKING_ONLY
+#include <xxh_x86dispatch.h>
+#else
+// The header alone, with the vector unit that the build targets (SSE2 on x86-64).
 #define XXH_INLINE_ALL
 #include <xxhash.h>
+#endif
 
 namespace qelvo {
 

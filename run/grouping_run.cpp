@@ -64,6 +64,10 @@ Result<GroupingResult> performStages(const RunRequest& request) {
 }  // namespace
 
 Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
+  // A block handed on between columns and not taken goes back to the system with the run.
+  struct ReleaseHandedOn {
+    ~ReleaseHandedOn() { releaseHandedOn(); }
+  } release;
   // Memory is the one limit on the number of records; running out of it fails the run like
   // any other fault instead of ending the program.
   try {
@@ -122,7 +126,11 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
          t.itemVectorSource = {};
        },
        70},
-      {[](GroupingTable& t, const WeightTable& w) { computeComplexityScores(t, w); }, 90},
+      {[](GroupingTable& t, const WeightTable& w) {
+         computeComplexityScores(t, w);
+         handOn(t.weight);  // read by no later stage: the class codes take its memory
+       },
+       90},
   };
   for (const Stage& stage : kStages) {
     if (request.stop.stop_requested()) return stoppedError(request);
@@ -133,7 +141,10 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   // 11. class codes
   if (request.stop.stop_requested()) return stoppedError(request);
   result.qelvov11 = assignClassCodes(table, weights);
-  table = GroupingTable{};  // the working table is done with; free it before writing
+  // The working table is done with: free it before writing, the scores' memory kept for
+  // the writer's block.
+  handOn(table.honosComplexityScore);
+  table = GroupingTable{};
   report(request, 91);
 
   // 12. assemble output: the codes stand beside the records by position.

@@ -41,6 +41,53 @@ char* allocateLargeBytes(std::size_t size) {
   return static_cast<char*>(data);
 }
 
+namespace {
+
+/// The block that handOn() keeps on a thread.
+struct HandedOn {
+  char* block = nullptr;
+  std::size_t size = 0;
+  bool keepNext = false;
+  ~HandedOn() { LargeBufferFree()(block); }
+};
+thread_local HandedOn handedOn;
+
+// Only blocks of the huge-page class are worth taking over.
+constexpr std::size_t kSmallestHandedOn = std::size_t{512} << 10;
+
+}  // namespace
+
+char* allocateColumnBytes(std::size_t size) {
+  HandedOn& kept = handedOn;
+  if (kept.block != nullptr && size >= kSmallestHandedOn && size <= kept.size) {
+    char* const block = kept.block;
+    kept.block = nullptr;
+    kept.size = 0;
+    return block;
+  }
+  return allocateLargeBytes(size);
+}
+
+void freeColumnBytes(char* data, std::size_t size) noexcept {
+  HandedOn& kept = handedOn;
+  if (kept.keepNext) {
+    kept.keepNext = false;
+    releaseHandedOn();
+    kept.block = data;
+    kept.size = size;
+    return;
+  }
+  LargeBufferFree()(data);
+}
+
+void keepNextFreedColumn() noexcept { handedOn.keepNext = true; }
+
+void releaseHandedOn() noexcept {
+  LargeBufferFree()(handedOn.block);
+  handedOn.block = nullptr;
+  handedOn.size = 0;
+}
+
 void releasePages(char* begin, std::size_t size) {
 #ifdef __linux__
   constexpr std::uintptr_t kPage = 4096;

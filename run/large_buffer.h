@@ -28,6 +28,15 @@ char* allocateLargeBytes(std::size_t size);
 /// such call, nothing happens.
 void releasePages(char* begin, std::size_t size);
 
+/// The raw forms of LargeAllocator's calls: a block of `size` bytes, which may be one that
+/// handOn() kept, and giving a block back, which handOn() may keep.
+char* allocateColumnBytes(std::size_t size);
+void freeColumnBytes(char* data, std::size_t size) noexcept;
+/// Keeps the next block given back by freeColumnBytes on this thread, instead of freeing it.
+void keepNextFreedColumn() noexcept;
+/// Frees the block that handOn() kept on this thread and that no column has taken.
+void releaseHandedOn() noexcept;
+
 /// An allocator for per-record columns: large ones get huge pages like LargeBuffer.
 template <class T>
 struct LargeAllocator {
@@ -35,8 +44,8 @@ struct LargeAllocator {
   LargeAllocator() = default;
   template <class U>
   LargeAllocator(const LargeAllocator<U>&) noexcept {}  // NOLINT: rebinding converts implicitly
-  T* allocate(std::size_t n) { return reinterpret_cast<T*>(allocateLargeBytes(n * sizeof(T))); }
-  void deallocate(T* data, std::size_t) noexcept { LargeBufferFree()(reinterpret_cast<char*>(data)); }
+  T* allocate(std::size_t n) { return reinterpret_cast<T*>(allocateColumnBytes(n * sizeof(T))); }
+  void deallocate(T* data, std::size_t n) noexcept { freeColumnBytes(reinterpret_cast<char*>(data), n * sizeof(T)); }
   /// An element made without a value is default-initialised, which leaves a number as it
   /// is instead of zeroing it: the stage that sizes a column writes every element, and
   /// zeroing first would pass over the column's memory twice.
@@ -54,5 +63,16 @@ struct LargeAllocator {
 /// One value per record.
 template <class T>
 using Column = std::vector<T, LargeAllocator<T>>;
+
+/// Empties `column` and keeps its memory for the next large column or block made on this
+/// thread that fits in it, of any type, instead of giving it back to the system: memory that
+/// has been written once costs less than fresh memory, which the system must clear first.
+/// One block is kept at a time; a block kept before and not taken is freed.
+template <class T>
+void handOn(Column<T>& column) {
+  if (column.capacity() == 0) return;
+  keepNextFreedColumn();
+  Column<T>().swap(column);  // the old storage goes with the temporary
+}
 
 }  // namespace qelvo
