@@ -7,7 +7,6 @@
 
 #include "run/byte_masks.h"
 #include "run/line_breaks.h"
-#include "run/platform.h"
 #include "run/record_bounds.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -295,7 +294,8 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source) 
         // for the rest of the file at the density read so far, whichever is more.
         const std::uint64_t done = block.offsetOf(p);
         const std::uint64_t rest = source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), done);
-        file.codes.grow(row, row + std::max(row / 2, recordsAt(static_cast<double>(row) / static_cast<double>(done + 1), rest)));
+        const double perByte = static_cast<double>(row) / static_cast<double>(done + 1);
+        file.codes.grow(row, row + std::max(row / 2, recordsAt(perByte, rest)));
         reader.retarget(file.codes);
       }
 

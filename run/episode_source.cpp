@@ -102,7 +102,6 @@ BlockReader::BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashi
 }
 
 BlockReader::~BlockReader() = default;
-BlockReader::BlockReader(BlockReader&&) noexcept = default;
 
 std::optional<RunError> BlockReader::advance(const char* from) {
   const auto kept = static_cast<std::size_t>(end_ - from);

@@ -69,8 +69,8 @@ class BlockReader {
   /// With `hashing`, every byte read counts towards digest().
   BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashing);
   ~BlockReader();
-  BlockReader(BlockReader&&) noexcept;
-  BlockReader& operator=(BlockReader&&) = delete;
+  BlockReader(const BlockReader&) = delete;
+  BlockReader& operator=(const BlockReader&) = delete;
 
   [[nodiscard]] const char* begin() const { return begin_; }
   [[nodiscard]] const char* end() const { return end_; }

@@ -151,16 +151,17 @@ Result<std::unique_ptr<InputFile>> InputFile::open(const std::string& path) {
 InputFile::~InputFile() { std::fclose(file_); }
 
 Result<std::size_t> InputFile::read(std::uint64_t offset, char* into, std::size_t size) {
+  const auto failure = [this] {
+    return RunError{path_, 0, "the file cannot be read (" + lastErrorText() +
+                                  "); check the disk or copy the file to a local folder and try again"};
+  };
   if (seekable_) {
 #ifdef _WIN32
     const bool moved = _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) == 0;
 #else
     const bool moved = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
-    if (!moved) {
-      return RunError{path_, 0, "the file cannot be read (" + lastErrorText() +
-                                    "); check the disk or copy the file to a local folder and try again"};
-    }
+    if (!moved) return failure();
   }
   std::size_t got = 0;
   while (got < size) {
@@ -168,10 +169,7 @@ Result<std::size_t> InputFile::read(std::uint64_t offset, char* into, std::size_
     got += n;
     if (n == 0) break;
   }
-  if (std::ferror(file_) != 0) {
-    return RunError{path_, 0, "the file cannot be read (" + lastErrorText() +
-                                  "); check the disk or copy the file to a local folder and try again"};
-  }
+  if (std::ferror(file_) != 0) return failure();
   std::clearerr(file_);  // a file that grows may be read on past its old end
   return got;
 }
