@@ -1,6 +1,7 @@
 #include "run/episode_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -10,12 +11,19 @@
 #include "run/record_bounds.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define QELVO_POPCOUNT_DISPATCH 1
+#define QELVO_SCAN_DISPATCH 1
+#include <immintrin.h>
 #endif
 
 namespace qelvo {
 
 namespace {
+
+/// The plain-record scan that reads use: the fastest this processor runs, unless a test chose.
+std::atomic<PlainScan>& chosenPlainScan() {
+  static std::atomic<PlainScan> chosen{availablePlainScans().back()};
+  return chosen;
+}
 
 /// Room for the records of `bytes` bytes of a file at `perByte` records a byte, and a tenth
 /// more. Columns too short for a file grow as it is read.
@@ -45,7 +53,7 @@ class EpisodeReader {
   /// A reader of the block [data, data + size), which kPadding line breaks follow; `final`
   /// when the block reaches the end of the file.
   EpisodeReader(const char* data, std::size_t size, bool final, const std::string& name, CodeColumns& codes)
-      : data_(data), end_(data + size), final_(final), name_(name) {
+      : data_(data), end_(data + size), final_(final), name_(name), plainScan_(chosenPlainScan().load()) {
     retarget(codes);
   }
 
@@ -56,11 +64,11 @@ class EpisodeReader {
   }
 
   /// The half-byte values of the record being scanned, one byte per field, at the field's
-  /// index: fields 1 to 58 are kept, field 0 and fields 59 to 63 land in bytes that are
-  /// never read, and later fields wrap around (a record that has them is refused). A field
-  /// that the record does not have keeps kNotDigit.
+  /// index: fields 1 to 58 are kept, field 0 and fields 59 up land in bytes that are never
+  /// read, or wrap around (a record that has them is refused). A field that the record does
+  /// not have keeps kNotDigit. The scans fill it from scratch.
   struct FieldDigits {
-    alignas(16) std::array<std::uint8_t, 80> digit;
+    alignas(64) std::array<std::uint8_t, 128> digit;
     void clear() { digit.fill(CodeColumns::kNotDigit); }
     void put(std::size_t field, bool oneByte, char text) {
       digit[field & 63] = oneByte ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)] : CodeColumns::kNotDigit;
@@ -101,8 +109,9 @@ class EpisodeReader {
 
   /// Scans a record without double quotes; returns std::nullopt at the first double quote.
   std::optional<RecordScan> scanPlainRecord(const char* start, FieldDigits& codes) const {
-#ifdef QELVO_POPCOUNT_DISPATCH
-    if (hasPopcount()) return scanPlainRecordWithPopcount(start, codes);
+#ifdef QELVO_SCAN_DISPATCH
+    if (plainScan_ == PlainScan::kCompress) return scanPlainRecordWithCompress(start, codes);
+    if (plainScan_ == PlainScan::kPopcount) return scanPlainRecordWithPopcount(start, codes);
 #endif
     return scanPlainRecordPortable(start, codes);
   }
@@ -111,15 +120,11 @@ class EpisodeReader {
   [[gnu::always_inline]] inline std::optional<RecordScan> scanPlainRecordBody(const char* start,
                                                                              FieldDigits& codes) const;
   std::optional<RecordScan> scanPlainRecordPortable(const char* start, FieldDigits& codes) const;
-#ifdef QELVO_POPCOUNT_DISPATCH
+#ifdef QELVO_SCAN_DISPATCH
   std::optional<RecordScan> scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const;
-  static bool hasPopcount() {
-    static const bool has = [] {
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("popcnt") != 0;
-    }();
-    return has;
-  }
+  // The scan for processors with AVX-512 byte compression (VBMI2): the first bytes of a
+  // block's fields are gathered in field order by one instruction.
+  std::optional<RecordScan> scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const;
 #endif
   /// Scans any record, quotes included. Where the block ends before the record is known to
   /// be whole or wrong, the scan's end is nullptr.
@@ -131,6 +136,7 @@ class EpisodeReader {
   const std::string& name_;
   std::uint8_t* codeBase_;
   std::size_t stride_;
+  PlainScan plainScan_;
 };
 
 namespace {
@@ -152,6 +158,7 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordBody(cons
   // record's first byte, or one after a comma) and another field or the record ends right
   // after it; its index is the number of commas before it. Fields that are not one byte
   // long keep kNotDigit.
+  codes.clear();
   const char* const data = data_;
   const auto pos = static_cast<std::size_t>(start - data);
   std::size_t base = pos & ~std::size_t{63};
@@ -194,12 +201,78 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordPortable(
   return scanPlainRecordBody(start, codes);
 }
 
-#ifdef QELVO_POPCOUNT_DISPATCH
+#ifdef QELVO_SCAN_DISPATCH
 __attribute__((target("popcnt"))) std::optional<EpisodeReader::RecordScan>
 EpisodeReader::scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const {
   return scanPlainRecordBody(start, codes);
 }
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi"))) std::optional<EpisodeReader::RecordScan>
+EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const {
+  // The masks of the portable scan, from one compare per byte kind. Every field has one
+  // start (the record's first byte, or the byte after a comma), so the k-th field start of
+  // the record is field k: the bytes at the field starts, compressed into field order, are
+  // the fields' first bytes, and become digits where the field is one byte long.
+  const char* const data = data_;
+  const auto pos = static_cast<std::size_t>(start - data);
+  std::size_t base = pos & ~std::size_t{63};
+  std::uint64_t fromPos = ~std::uint64_t{0} << (pos - base);
+  std::uint64_t fieldStarts = std::uint64_t{1} << (pos - base);
+  std::size_t commasBefore = 0;  // the record's commas before this block
+  std::size_t startsBefore = 0;  // the record's field starts before this block
+  const __m512i notDigit = _mm512_set1_epi8(static_cast<char>(CodeColumns::kNotDigit));
+  for (;;) {
+    const char* const block = data + base;
+    const __m512i bytes = _mm512_loadu_si512(block);
+    const std::uint64_t stops = (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
+                                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
+                                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))) &
+                                fromPos;
+    const std::uint64_t stop = stops & (0 - stops);  // the first, or 0
+    const std::uint64_t record = stop != 0 ? fromPos & (stop - 1) : fromPos;
+    const std::uint64_t commas = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(',')) & record;
+    fieldStarts = (fieldStarts | commas << 1) & (record | stop);
+    std::uint64_t fieldEnds = (commas | stop) >> 1;
+    if (stop == 0) {
+      const char next = block[64];  // as in the portable scan
+      if (next == ',' || next == '"' || next == '\r' || next == '\n') fieldEnds |= std::uint64_t{1} << 63;
+    }
+    const std::uint64_t oneByte = fieldStarts & fieldEnds & record & ~commas;
+    const __m512i values = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    const std::uint64_t digits = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(9)) & oneByte;
+    const __m512i inFieldOrder =
+        _mm512_mask_compress_epi8(notDigit, fieldStarts, _mm512_mask_blend_epi8(digits, notDigit, values));
+    // Fields from 64 on are never read (such a record is refused); the store stays inside
+    // `codes` and fills the fields after the block's last with kNotDigit.
+    if (startsBefore < 64) _mm512_storeu_si512(codes.digit.data() + startsBefore, inFieldOrder);
+    startsBefore += popcount64(fieldStarts);
+    commasBefore += popcount64(commas);
+    if (stop != 0) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
+      if (data[at] == '"') return std::nullopt;
+      return RecordScan{data + at, commasBefore + 1, false};
+    }
+    fieldStarts = commas >> 63;
+    base += 64;
+    fromPos = ~std::uint64_t{0};
+  }
+}
 #endif
+
+std::vector<PlainScan> availablePlainScans() {
+  std::vector<PlainScan> scans{PlainScan::kPortable};
+#ifdef QELVO_SCAN_DISPATCH
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("popcnt")) scans.push_back(PlainScan::kPopcount);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt")) {
+    scans.push_back(PlainScan::kCompress);
+  }
+#endif
+  return scans;
+}
+
+void usePlainScan(PlainScan scan) { chosenPlainScan().store(scan); }
 
 Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
                                                                   FieldDigits& codes) {
@@ -301,7 +374,6 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source) 
 
       const std::uint64_t recordLine = line;
       FieldDigits codes;
-      codes.clear();
       std::optional<RecordScan> scan = reader.scanPlainRecord(p, codes);
       if (!scan) {
         codes.clear();  // the plain scan may have filled some fields before its quote

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/code_columns.h"
 #include "run/episode_table.h"
@@ -23,5 +24,16 @@ Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSi
 /// Reads a copy of episode-file content in memory; `name` is used in error messages. With
 /// `blockSize` 0 it is read whole, otherwise in blocks of that size, as a file is.
 Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name, std::size_t blockSize = 0);
+
+/// The ways of scanning a record without double quotes, from the one that runs on any
+/// processor to the fastest; all give the same reading.
+enum class PlainScan { kPortable, kPopcount, kCompress };
+
+/// The scans this processor runs, in the order above.
+std::vector<PlainScan> availablePlainScans();
+
+/// Makes every read from now on use `scan`, one of availablePlainScans() (tests compare
+/// them); reads use the last of those until then.
+void usePlainScan(PlainScan scan);
 
 }  // namespace qelvo

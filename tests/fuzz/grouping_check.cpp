@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "fuzz/reference_reader.h"
@@ -148,9 +149,18 @@ std::optional<std::string> checkGrouping(std::string_view input) {
   const ReferenceFile expected = readReference(input);
   // The input whole, and in small blocks whose size varies with the input, as a file is
   // read: records, quoted fields and CR LF pairs then run on from one block into the next.
+  // Every record scan that this processor runs reads it, each with its own checks.
   const std::size_t blockSizes[] = {0, EpisodeSource::kMinBlockSize + input.size() % 61};
-  for (const std::size_t blockSize : blockSizes) {
-    const std::string where = blockSize == 0 ? "" : " (in blocks of " + std::to_string(blockSize) + " bytes)";
+  const std::vector<PlainScan> scans = availablePlainScans();
+  struct ScanChoice {
+    PlainScan fastest;
+    ~ScanChoice() { usePlainScan(fastest); }
+  } const restore{scans.back()};
+  for (std::size_t run = 0; run < scans.size() * std::size(blockSizes); ++run) {
+    const std::size_t blockSize = blockSizes[run % std::size(blockSizes)];
+    usePlainScan(scans[run / std::size(blockSizes)]);
+    const std::string where = " (scan " + std::to_string(run / std::size(blockSizes)) +
+                              (blockSize == 0 ? "" : ", in blocks of " + std::to_string(blockSize) + " bytes") + ")";
     Result<EpisodeFile> file = parseEpisodeFile(input, kName, blockSize);
     if (!file) {
       if (std::optional<std::string> defect = checkRefusal(file.error(), expected)) return *defect + where;

@@ -194,26 +194,44 @@ TEST(Reader, MissingFileAndFolderAreRefused) {
 namespace qelvo {
 namespace {
 
-TEST(Reader, SameResultWhereverRecordsFallInTheScanBlocks) {
-  // The scanner works 64 bytes at a time; shifting the records across block boundaries by
-  // leading empty lines must not change a field or a code.
+/// Restores the reader's own choice of scan when a test that chose one ends.
+struct ScanChoice {
+  ~ScanChoice() { usePlainScan(availablePlainScans().back()); }
+};
+
+TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
+  // The scans work 64 bytes at a time; shifting the records across block boundaries by
+  // leading empty lines must not change a field or a code, with any scan this processor runs.
+  std::string digits;  // 59 one-byte fields: every field is a code
+  for (std::size_t f = 0; f < kFieldCount; ++f) digits += std::string(f == 0 ? "" : ",") + static_cast<char>('0' + f % 10);
   const std::string records = test::episodeLine({{0, "id-1"}, {1, "3"}, {3, "2"}, {20, "4"}, {58, "1"}}) + "\n" +
                               "\"q,1\",1,\"2\",x\"y,,\"\"\n" + test::numberedFields(59) + "\r\n" +
-                              test::episodeLine({{1, "1"}, {2, "12"}, {57, "3"}}) + "\n";
+                              test::episodeLine({{1, "1"}, {2, "12"}, {57, "3"}}) + "\n" + digits + "\n" +
+                              "4,,5,x,6,\n" + std::string(kFieldCount - 1, ',') + "7\n";
+  const ScanChoice restore;
+  usePlainScan(PlainScan::kPortable);
   const Result<EpisodeFile> reference = parseEpisodeFile(records, "in.csv");
   ASSERT_TRUE(reference.ok());
+  ASSERT_EQ(reference->records.size(), 7u);
+  EXPECT_EQ(reference->codes.code(9, 4), '9');
+  EXPECT_EQ(reference->codes.code(58, 4), '8');
+  EXPECT_EQ(reference->codes.code(58, 6), '7');
   std::string scratchA;
   std::string scratchB;
-  for (std::size_t shift = 1; shift < 140; ++shift) {
-    const Result<EpisodeFile> shifted = parseEpisodeFile(std::string(shift, '\n') + records, "in.csv");
-    ASSERT_TRUE(shifted.ok()) << shift;
-    ASSERT_EQ(shifted->records.size(), reference->records.size());
-    for (std::size_t r = 0; r < reference->records.size(); ++r) {
-      EXPECT_EQ(shifted->records.record(r)->fields(scratchA), reference->records.record(r)->fields(scratchB))
-          << "shift " << shift << " record " << r;
-      EXPECT_EQ(shifted->records.record(r)->isVerbatim(), reference->records.record(r)->isVerbatim());
-      for (std::size_t f = 1; f < kFieldCount; ++f) {
-        EXPECT_EQ(shifted->codes.code(f, r), reference->codes.code(f, r)) << "shift " << shift << " field " << f;
+  for (const PlainScan scan : availablePlainScans()) {
+    usePlainScan(scan);
+    for (std::size_t shift = 0; shift < 140; ++shift) {
+      const std::string where = "scan " + std::to_string(static_cast<int>(scan)) + " shift " + std::to_string(shift);
+      const Result<EpisodeFile> shifted = parseEpisodeFile(std::string(shift, '\n') + records, "in.csv");
+      ASSERT_TRUE(shifted.ok()) << where;
+      ASSERT_EQ(shifted->records.size(), reference->records.size()) << where;
+      for (std::size_t r = 0; r < reference->records.size(); ++r) {
+        EXPECT_EQ(shifted->records.record(r)->fields(scratchA), reference->records.record(r)->fields(scratchB))
+            << where << " record " << r;
+        EXPECT_EQ(shifted->records.record(r)->isVerbatim(), reference->records.record(r)->isVerbatim()) << where;
+        for (std::size_t f = 1; f < kFieldCount; ++f) {
+          EXPECT_EQ(shifted->codes.code(f, r), reference->codes.code(f, r)) << where << " record " << r << " field " << f;
+        }
       }
     }
   }
