@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "run/colnames.h"
 #include "run/large_buffer.h"
@@ -38,8 +39,7 @@ class CodeColumns {
 
   CodeColumns() = default;
   /// Columns for up to `capacity` records; the contents start undefined.
-  explicit CodeColumns(std::size_t capacity)
-      : capacity_(capacity), bytes_{allocateLarge(capacity * kByteColumns + 1)} {}
+  explicit CodeColumns(std::size_t capacity) : capacity_(capacity), bytes_(capacity * kByteColumns + 1) {}
 
   /// Byte column c (0 to 28), `rows` bytes.
   [[nodiscard]] std::span<std::uint8_t> byteColumn(std::size_t c) {
@@ -67,12 +67,14 @@ class CodeColumns {
     setDigit(f, r, kDigitOf[static_cast<unsigned char>(text)]);
   }
 
-  /// Gives back the memory of the byte columns that hold only fields from `first` to
-  /// `last` (1 to 58) once no stage reads them any more; those fields read as 0 afterwards.
-  void release(std::size_t first, std::size_t last) {
+  /// Lends the memory of the byte columns that hold only fields from `first` to `last`
+  /// (1 to 58), once no stage reads them any more, to the next large column made on this
+  /// thread (see lendToNextColumn); those fields read as anything afterwards. A column that
+  /// takes it must be gone before these columns are.
+  void lend(std::size_t first, std::size_t last) {
     const std::size_t from = byteColumnOf(first) + (shiftOf(first) == 0 ? 0 : 1);
     const std::size_t to = byteColumnOf(last) + (shiftOf(last) == 0 ? 0 : 1);  // one past
-    if (to > from) releasePages(reinterpret_cast<char*>(bytes_.get()) + from * capacity_, (to - from) * capacity_);
+    if (to > from) lendToNextColumn(reinterpret_cast<char*>(bytes_.get()) + from * capacity_, (to - from) * capacity_);
   }
 
   [[nodiscard]] std::size_t rows() const { return rows_; }
@@ -80,7 +82,7 @@ class CodeColumns {
   void setRows(std::size_t rows) { rows_ = rows; }
   /// Moves the first `rows` records into new columns for up to `capacity` records.
   void grow(std::size_t rows, std::size_t capacity) {
-    Bytes grown{allocateLarge(capacity * kByteColumns + 1)};
+    Bytes grown(capacity * kByteColumns + 1);
     for (std::size_t c = 0; c < kByteColumns; ++c) {
       std::copy_n(bytes_.get() + c * capacity_, rows, grown.get() + c * capacity);
     }
@@ -89,11 +91,30 @@ class CodeColumns {
   }
 
  private:
-  /// The pointer type of LargeBuffer is char; the columns are read as unsigned bytes.
-  struct Bytes {
-    LargeBuffer buffer;
-    std::uint8_t* get() const { return reinterpret_cast<std::uint8_t*>(buffer.get()); }
+  /// The block of all columns, read as unsigned bytes; an offer of its memory that no
+  /// column took ends with it.
+  class Bytes {
+   public:
+    Bytes() = default;
+    explicit Bytes(std::size_t size) : buffer_(allocateLarge(size)), size_(size) {}
+    Bytes(Bytes&& other) noexcept : buffer_(std::move(other.buffer_)), size_(std::exchange(other.size_, 0)) {}
+    Bytes& operator=(Bytes&& other) noexcept {
+      withdraw();
+      buffer_ = std::move(other.buffer_);
+      size_ = std::exchange(other.size_, 0);
+      return *this;
+    }
+    ~Bytes() { withdraw(); }
+
+    std::uint8_t* get() const { return reinterpret_cast<std::uint8_t*>(buffer_.get()); }
     std::uint8_t& operator[](std::size_t i) const { return get()[i]; }
+
+   private:
+    void withdraw() const {
+      if (buffer_) withdrawLending(buffer_.get(), buffer_.get() + size_);
+    }
+    LargeBuffer buffer_;
+    std::size_t size_ = 0;
   };
   std::size_t capacity_ = 0;
   std::size_t rows_ = 0;

@@ -107,7 +107,8 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
          t.lsp16ComplexityScore = std::move(t.honoscaCount);
          t.lsp16ComplexityStatus = std::move(t.honosCount);
          computeLsp16Measures(t);
-         t.fields.release(field::lsp16Item01, kFieldCount - 1);  // read by no later stage
+         // The LSP-16 items are read by no later stage: the item vectors take their memory.
+         t.fields.lend(field::lsp16Item01, kFieldCount - 1);
        },
        45},
       {[](GroupingTable& t, const WeightTable& w) {
@@ -121,9 +122,10 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
       {[](GroupingTable&, const WeightTable&) {}, 65},
       {[](GroupingTable& t, const WeightTable& w) {
          computeWeightedSums(t, w);
-         // The items and their vectors are read by no later stage: give their memory back.
-         t.fields.release(kFirstItemField, kFieldCount - 1);
-         t.itemVectorSource = {};
+         // The items and their vectors are read by no later stage: the scores take the
+         // items' memory.
+         Column<std::uint8_t>().swap(t.itemVectorSource);
+         t.fields.lend(kFirstItemField, kFieldCount - 1);
        },
        70},
       {[](GroupingTable& t, const WeightTable& w) {
@@ -141,10 +143,11 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   // 11. class codes
   if (request.stop.stop_requested()) return stoppedError(request);
   result.qelvov11 = assignClassCodes(table, weights);
-  // The working table is done with: free it before writing, the scores' memory kept for
-  // the writer's block.
-  handOn(table.honosComplexityScore);
-  table = GroupingTable{};
+  // The working table is done with: free it before writing, the memory of one of its own
+  // columns kept for the writer's block. The columns go before the code columns that lent
+  // them memory.
+  handOn(table.groupingStatus);
+  { const GroupingTable done = std::move(table); }
   report(request, 91);
 
   // 12. assemble output: the codes stand beside the records by position.

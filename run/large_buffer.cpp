@@ -1,8 +1,10 @@
 #include "run/large_buffer.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -14,6 +16,20 @@
 namespace qelvo {
 
 void LargeBufferFree::operator()(char* data) const { std::free(data); }
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+/// The bytes that allocateLargeBytes(size) gives: whole huge pages from a quarter of one up.
+std::size_t allocatedSize(std::size_t size) {
+#ifdef __linux__
+  if (size >= kHugePage / 4) return (size + kHugePage - 1) / kHugePage * kHugePage;
+#endif
+  return size;
+}
+
+}  // namespace
 
 LargeBuffer allocateLarge(std::size_t size) { return LargeBuffer(allocateLargeBytes(size)); }
 
@@ -27,9 +43,8 @@ char* allocateLargeBytes(std::size_t size) {
 #endif
   if (size == 0) size = 1;
 #ifdef __linux__
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
   if (size >= kHugePage / 4) {
-    const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t rounded = allocatedSize(size);
     void* data = nullptr;
     if (posix_memalign(&data, kHugePage, rounded) != 0) throw std::bad_alloc();
     madvise(data, rounded, MADV_HUGEPAGE);  // a hint; without it the block is still fine
@@ -43,11 +58,14 @@ char* allocateLargeBytes(std::size_t size) {
 
 namespace {
 
-/// The block that handOn() keeps on a thread.
+/// The block that handOn() keeps on a thread, and the part of a block lent to its next column.
 struct HandedOn {
   char* block = nullptr;
   std::size_t size = 0;
   bool keepNext = false;
+  char* offered = nullptr;  // lent to the next column
+  std::size_t offeredSize = 0;
+  char* lent = nullptr;  // taken by a column
   ~HandedOn() { LargeBufferFree()(block); }
 };
 thread_local HandedOn handedOn;
@@ -59,25 +77,52 @@ constexpr std::size_t kSmallestHandedOn = std::size_t{512} << 10;
 
 char* allocateColumnBytes(std::size_t size) {
   HandedOn& kept = handedOn;
-  if (kept.block != nullptr && size >= kSmallestHandedOn && size <= kept.size) {
+  if (size < kSmallestHandedOn) return allocateLargeBytes(size);
+  if (kept.block != nullptr && size <= kept.size) {
     char* const block = kept.block;
     kept.block = nullptr;
     kept.size = 0;
     return block;
+  }
+  char* const offered = std::exchange(kept.offered, nullptr);
+  if (offered != nullptr && size <= kept.offeredSize && kept.lent == nullptr) {
+    kept.lent = offered;
+    return offered;
   }
   return allocateLargeBytes(size);
 }
 
 void freeColumnBytes(char* data, std::size_t size) noexcept {
   HandedOn& kept = handedOn;
+  if (data != nullptr && data == kept.lent) {  // the lender frees it
+    kept.lent = nullptr;
+    kept.keepNext = false;
+    return;
+  }
   if (kept.keepNext) {
     kept.keepNext = false;
     releaseHandedOn();
     kept.block = data;
-    kept.size = size;
+    kept.size = allocatedSize(size);
     return;
   }
   LargeBufferFree()(data);
+}
+
+void lendToNextColumn(char* begin, std::size_t size) noexcept {
+  // Columns of doubles need their alignment; a cache line gives every type its own.
+  constexpr std::uintptr_t kAlign = 64;
+  const auto aligned = (reinterpret_cast<std::uintptr_t>(begin) + kAlign - 1) & ~(kAlign - 1);
+  const std::size_t skipped = aligned - reinterpret_cast<std::uintptr_t>(begin);
+  if (size <= skipped) return;
+  handedOn.offered = reinterpret_cast<char*>(aligned);
+  handedOn.offeredSize = size - skipped;
+}
+
+void withdrawLending(const char* blockBegin, const char* blockEnd) noexcept {
+  HandedOn& kept = handedOn;
+  if (kept.offered >= blockBegin && kept.offered < blockEnd) kept.offered = nullptr;
+  assert(!(kept.lent >= blockBegin && kept.lent < blockEnd) && "a column outlives the block it borrowed from");
 }
 
 void keepNextFreedColumn() noexcept { handedOn.keepNext = true; }
@@ -88,16 +133,5 @@ void releaseHandedOn() noexcept {
   handedOn.size = 0;
 }
 
-void releasePages(char* begin, std::size_t size) {
-#ifdef __linux__
-  constexpr std::uintptr_t kPage = 4096;
-  const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
-  const auto last = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-#else
-  (void)begin;
-  (void)size;
-#endif
-}
 
 }  // namespace qelvo

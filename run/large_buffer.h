@@ -23,10 +23,6 @@ LargeBuffer allocateLarge(std::size_t size);
 /// The raw form of allocateLarge, for LargeAllocator; free with LargeBufferFree.
 char* allocateLargeBytes(std::size_t size);
 
-/// Gives the whole memory pages inside [begin, begin + size) back to the system while the
-/// block stays allocated; they read as zero bytes afterwards. Where the system offers no
-/// such call, nothing happens.
-void releasePages(char* begin, std::size_t size);
 
 /// The raw forms of LargeAllocator's calls: a block of `size` bytes, which may be one that
 /// handOn() kept, and giving a block back, which handOn() may keep.
@@ -36,6 +32,14 @@ void freeColumnBytes(char* data, std::size_t size) noexcept;
 void keepNextFreedColumn() noexcept;
 /// Frees the block that handOn() kept on this thread and that no column has taken.
 void releaseHandedOn() noexcept;
+
+/// Lends [begin, begin + size), a part of a larger block that no stage reads any more, to
+/// the next large column made on this thread, when it fits: that column takes the part's
+/// memory instead of fresh memory. The offer ends with that column, taken or not. A column
+/// that took the part must be gone before the block that holds it; withdrawLending() ends an
+/// offer not yet taken when that block goes.
+void lendToNextColumn(char* begin, std::size_t size) noexcept;
+void withdrawLending(const char* blockBegin, const char* blockEnd) noexcept;
 
 /// An allocator for per-record columns: large ones get huge pages like LargeBuffer.
 template <class T>

@@ -43,10 +43,11 @@ TEST(MemoryFaultTest, RunOutOfMemoryIsRefusedAndWritesNothing) {
   TempFolder folder;
   fs::path input;
   {
-    // Ten million one-byte records: reading them takes about 700 MB, the limit below 512 MB.
+    // Fourteen million one-byte records: grouping them takes about 630 MB, the limit below
+    // 512 MB.
     std::string content;
-    content.reserve(20'000'000);
-    for (int i = 0; i < 10'000'000; ++i) content += "x\n";
+    content.reserve(28'000'000);
+    for (int i = 0; i < 14'000'000; ++i) content += "x\n";
     input = folder.write("episodes.csv", content);
   }
   const fs::path output = folder.write("episodes_grouped.csv", "an earlier grouped file,999Z\n");

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "bench/episode_generator.h"
 #include "run/episode_reader.h"
 #include "run/episode_writer.h"
 #include "support/episode_lines.h"
@@ -213,6 +214,46 @@ TEST_F(GroupingRunTest, FileChangedAfterReadingIsNotWritten) {
     EXPECT_EQ(folder.read("in_grouped.csv"), "previous result\n");
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "in_grouped.csv"}));
   }
+}
+
+
+TEST(GroupingRunMemory, LargeTableGivesTheCodesOfItsSmallPieces) {
+  // In a large table, columns that no later stage reads lend their memory to the next
+  // ones; a table of a few thousand rows gives every column memory of its own. Enough
+  // rows for every lending in a run must still give each record the code it gets alone.
+  constexpr std::size_t kRecords = 540'000;  // one byte a row above the smallest lent block
+  constexpr std::size_t kPieces = 60;
+  bench::EpisodeGenerator generator({.seed = 11});
+  std::string whole;
+  std::vector<std::string> pieces(kPieces);
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    std::string line;
+    generator.appendRecord(line);
+    whole += line;
+    pieces[r * kPieces / kRecords] += line;
+  }
+  const auto codesOf = [](const std::string& content) {
+    Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv");
+    EXPECT_TRUE(file.ok());
+    std::vector<std::string> codes;
+    if (!file) return codes;
+    const Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), RunRequest{});
+    EXPECT_TRUE(result.ok());
+    if (!result) return codes;
+    for (const ClassCode& code : result->qelvov11) codes.emplace_back(code.view());
+    return codes;
+  };
+  const std::vector<std::string> large = codesOf(whole);
+  ASSERT_EQ(large.size(), kRecords);
+  std::size_t r = 0;
+  for (const std::string& piece : pieces) {
+    for (const std::string& code : codesOf(piece)) {
+      ASSERT_LT(r, kRecords);
+      ASSERT_EQ(large[r], code) << "record " << r;
+      ++r;
+    }
+  }
+  EXPECT_EQ(r, kRecords);
 }
 
 }  // namespace
