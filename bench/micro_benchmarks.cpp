@@ -3,7 +3,9 @@
 //   build/bench/qelvo-micro-benchmarks [--benchmark_filter=Read]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench/episode_generator.h"
 #include "classification/class_assignment.h"
@@ -55,11 +57,20 @@ void setCounters(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * content().size()));
 }
 
+/// Reading in memory with the record scan given as the argument (PlainScan).
 void Read(benchmark::State& state) {
+  const auto scan = static_cast<PlainScan>(state.range(0));
+  const std::vector<PlainScan> scans = availablePlainScans();
+  if (std::find(scans.begin(), scans.end(), scan) == scans.end()) {
+    state.SkipWithError("this processor does not run that scan");
+    return;
+  }
+  usePlainScan(scan);
   for (auto _ : state) {
     EpisodeFile file = readContent();
     benchmark::DoNotOptimize(file.records.size());
   }
+  usePlainScan(scans.back());
   setCounters(state);
 }
 
@@ -143,7 +154,7 @@ void Write(benchmark::State& state) {
   setCounters(state);
 }
 
-BENCHMARK(Read)->Unit(benchmark::kMillisecond);
+BENCHMARK(Read)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountLineBreaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountLineBreaksByByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseCodes)->Unit(benchmark::kMillisecond);

@@ -1,50 +1,45 @@
 #include "classification/class_assignment.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace qelvo {
 
 namespace {
 
-bool isPhaseOneToFour(char phase) { return phase == '1' || phase == '2' || phase == '3' || phase == '4'; }
+bool isPhaseOneToFour(char phase) { return phase >= '1' && phase <= '4'; }
 
 }  // namespace
 
+// Every step is worked out for every row, and the parts are chosen by value: a run's rows
+// take each way in turn, so deciding by branches would cost a misprediction for nearly
+// every row.
 ClassCode qelvoV1Code(const GroupingRow& row) {
   const bool assessmentOnly = row.assessmentonly == '1';
 
   // 1. Base code: setting, phase digit, age group, complexity letter.
-  char code[5] = {row.setting, row.phase, row.ageGroup, 'B', 0};
-  std::size_t length = 4;
-  if (assessmentOnly) {
-    code[1] = '0';
-    code[3] = 'Z';
-  } else if (row.phase == '9') {
-    code[3] = 'Z';
-  } else if (!(row.honosComplexityStatus == 0)) {  // 1, 2, 3, 9 or missing
-    code[3] = 'Z';
-  } else if (row.honosComplexityScore >= row.honosComplexityThreshold) {
-    code[3] = 'A';
-  }
+  const bool noComplexity = assessmentOnly | (row.phase == '9') | !(row.honosComplexityStatus == 0);
+  const bool complex = row.honosComplexityScore >= row.honosComplexityThreshold;
+  const char letter = noComplexity ? 'Z' : complex ? 'A' : 'B';
+  const char phase = assessmentOnly ? '0' : row.phase;
 
   // 2. mhls digit before the letter.
-  if (!assessmentOnly && row.setting == '1' && row.phase == '1' && row.ageGroup == '2') {
-    code[4] = code[3];
-    code[3] = row.mhls == '1' ? '1' : '2';
-    length = 5;
-  }
-
+  const bool mhlsDigit = !assessmentOnly & (row.setting == '1') & (row.phase == '1') & (row.ageGroup == '2');
   // 3. LSP-16 digit behind the letter "B".
-  if (!assessmentOnly && row.setting == '2' && isPhaseOneToFour(row.phase) && row.ageGroup == '2' && code[3] == 'B') {
-    const bool reached = row.lsp16ComplexityStatus == 0 &&
-                         OptionalDouble(row.lsp16ComplexityScore) >= row.lsp16ComplexityThreshold;
-    code[4] = reached ? '1' : '2';
-    length = 5;
-  }
+  const bool lsp16Digit = !assessmentOnly & (row.setting == '2') & isPhaseOneToFour(row.phase) &
+                          (row.ageGroup == '2') & (letter == 'B');
+  const bool reached = (row.lsp16ComplexityStatus == 0) &
+                       (OptionalDouble(row.lsp16ComplexityScore) >= row.lsp16ComplexityThreshold);
 
   // 4. Grouping status.
-  if (row.groupingStatus == 1 || row.groupingStatus == 2) return ClassCode("999Z");
-  return ClassCode(std::string_view(code, length));
+  static const ClassCode kInvalid("999Z");
+  if (row.groupingStatus == 1 || row.groupingStatus == 2) return kInvalid;
+  const char fourth = mhlsDigit ? (row.mhls == '1' ? '1' : '2') : letter;
+  const char fifth = mhlsDigit ? letter : (reached ? '1' : '2');
+  const auto byte = [](char c, int at) { return std::uint64_t{static_cast<unsigned char>(c)} << (8 * at); };
+  return ClassCode::fromBytes(byte(row.setting, 0) | byte(phase, 1) | byte(row.ageGroup, 2) | byte(fourth, 3) |
+                                  byte(fifth, 4),
+                              mhlsDigit | lsp16Digit ? 5 : 4);
 }
 
 ClassCode qelvo(const GroupingTable& table, const WeightTable& weights, std::size_t position) {

@@ -122,8 +122,9 @@ class EpisodeReader {
   std::optional<RecordScan> scanPlainRecordPortable(const char* start, FieldDigits& codes) const;
 #ifdef QELVO_SCAN_DISPATCH
   std::optional<RecordScan> scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const;
-  // The scan for processors with AVX-512 byte compression (VBMI2): the first bytes of a
-  // block's fields are gathered in field order by one instruction.
+  // The scan for processors with AVX-512 byte compression and permutation (VBMI2, VBMI): the
+  // first bytes of a block's fields are gathered in field order by one instruction, and the
+  // record's fields in one register.
   std::optional<RecordScan> scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const;
 #endif
   /// Scans any record, quotes included. Where the block ends before the record is known to
@@ -207,7 +208,7 @@ EpisodeReader::scanPlainRecordWithPopcount(const char* start, FieldDigits& codes
   return scanPlainRecordBody(start, codes);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi"))) std::optional<EpisodeReader::RecordScan>
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) std::optional<EpisodeReader::RecordScan>
 EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const {
   // The masks of the portable scan, from one compare per byte kind. Every field has one
   // start (the record's first byte, or the byte after a comma), so the k-th field start of
@@ -221,6 +222,11 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
   std::size_t commasBefore = 0;  // the record's commas before this block
   std::size_t startsBefore = 0;  // the record's field starts before this block
   const __m512i notDigit = _mm512_set1_epi8(static_cast<char>(CodeColumns::kNotDigit));
+  const __m512i lanes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+                                        25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                                        4, 3, 2, 1, 0);
+  __m512i fields = notDigit;  // the values of fields 0 to 63, gathered block by block
   for (;;) {
     const char* const block = data + base;
     const __m512i bytes = _mm512_loadu_si512(block);
@@ -242,14 +248,20 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
     const std::uint64_t digits = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(9)) & oneByte;
     const __m512i inFieldOrder =
         _mm512_mask_compress_epi8(notDigit, fieldStarts, _mm512_mask_blend_epi8(digits, notDigit, values));
-    // Fields from 64 on are never read (such a record is refused); the store stays inside
-    // `codes` and fills the fields after the block's last with kNotDigit.
-    if (startsBefore < 64) _mm512_storeu_si512(codes.digit.data() + startsBefore, inFieldOrder);
+    // Placed from the block's first field on, in the register; the fields after the block's
+    // last read kNotDigit until a later block fills them. Fields from 64 on are never read
+    // (such a record is refused).
+    if (startsBefore < 64) {
+      fields = _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0} << startsBefore,
+                                            _mm512_sub_epi8(lanes, _mm512_set1_epi8(static_cast<char>(startsBefore))),
+                                            inFieldOrder);
+    }
     startsBefore += popcount64(fieldStarts);
     commasBefore += popcount64(commas);
     if (stop != 0) {
       const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
       if (data[at] == '"') return std::nullopt;
+      _mm512_store_si512(codes.digit.data(), fields);
       return RecordScan{data + at, commasBefore + 1, false};
     }
     fieldStarts = commas >> 63;
@@ -265,7 +277,8 @@ std::vector<PlainScan> availablePlainScans() {
   __builtin_cpu_init();
   if (__builtin_cpu_supports("popcnt")) scans.push_back(PlainScan::kPopcount);
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt")) {
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("popcnt")) {
     scans.push_back(PlainScan::kCompress);
   }
 #endif
