@@ -12,6 +12,9 @@ namespace qelvo {
 template <std::size_t N>
 class FixedText {
  public:
+  /// The most characters a text holds; view().data() always has room for this many.
+  static constexpr std::size_t kMaxSize = N;
+
   constexpr FixedText() = default;
   constexpr explicit FixedText(std::string_view text) {
     size_ = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);

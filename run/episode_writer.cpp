@@ -1,5 +1,6 @@
 #include "run/episode_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "run/large_buffer.h"
@@ -13,7 +14,62 @@ namespace {
 /// per 4 KB on every run. It is written out once fewer than 64 KB of it are left.
 constexpr std::size_t kBlockSize = std::size_t{2} << 20;
 constexpr std::size_t kFlushSize = kBlockSize - (std::size_t{64} << 10);
-using BlockText = std::basic_string<char, std::char_traits<char>, LargeAllocator<char>>;
+
+/// The writer's block: appends without the bookkeeping of a string, a verbatim line in three
+/// copies of fixed or known length. Grows for a line longer than what is left of it.
+class BlockText {
+ public:
+  explicit BlockText(std::size_t capacity) : bytes_(capacity) {}
+
+  [[nodiscard]] const char* data() const { return bytes_.data(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+  void append(std::string_view text) { std::memcpy(room(text.size()), text.data(), text.size()); size_ += text.size(); }
+  void push_back(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  /// `bytes`, a comma, the code and the line break.
+  void appendLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak) {
+    char* at = room(bytes.size() + kLineEndRoom);
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+    *at++ = ',';
+    // A code's characters in one copy of fixed length; only the code's own count is kept.
+    std::memcpy(at, code.view().data(), ClassCode::kMaxSize);
+    at += code.view().size();
+    at[0] = lineBreak[0];
+    if (lineBreak.size() == 2) at[1] = lineBreak[1];
+    size_ = static_cast<std::size_t>(at + lineBreak.size() - bytes_.data());
+  }
+
+ private:
+  static constexpr std::size_t kLineEndRoom = 1 + ClassCode::kMaxSize + 2;
+
+  /// Where `n` more bytes go; makes room for them.
+  char* room(std::size_t n) {
+    if (bytes_.size() - size_ < n) {
+      Column<char> grown(std::max(2 * bytes_.size(), size_ + n));
+      std::memcpy(grown.data(), bytes_.data(), size_);
+      bytes_.swap(grown);
+    }
+    return bytes_.data() + size_;
+  }
+
+  Column<char> bytes_;
+  std::size_t size_ = 0;
+};
+
+void appendLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, BlockText& out) {
+  out.appendLine(bytes, code, lineBreak);
+}
+void appendLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, std::string& out) {
+  out.append(bytes);
+  out.push_back(',');
+  out.append(code.view());
+  out.append(lineBreak);
+}
 
 bool needsQuotes(std::string_view text) {
   return text.find_first_of(",\"\r\n") != std::string_view::npos;
@@ -38,13 +94,13 @@ template <class Text>
 void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_view lineBreak,
                 std::string& scratch, Text& out) {
   if (record.isVerbatim()) {
-    out.append(record.bytes());
-  } else {
-    const RecordFields fields = record.fields(scratch);
-    for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (i != 0) out.push_back(',');
-      if (fields[i]) appendField(*fields[i], out);
-    }
+    appendLine(record.bytes(), code, lineBreak, out);
+    return;
+  }
+  const RecordFields fields = record.fields(scratch);
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (i != 0) out.push_back(',');
+    if (fields[i]) appendField(*fields[i], out);
   }
   out.push_back(',');
   out.append(code.view());
@@ -83,8 +139,7 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
   if (!file) return file.error();
   platform::AtomicFile& target = *file.value();
 
-  BlockText out;
-  out.reserve(kBlockSize - 1);  // with its closing 0 byte, exactly the block
+  BlockText out(kBlockSize);
   // A failed write is kept by the file and reported by commit; a failed read ends the run
   // here, and the temporary file goes with `file`.
   if (std::optional<RunError> failure = appendLines(records, codes, out, [&target](BlockText& chunk) {
