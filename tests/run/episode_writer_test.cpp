@@ -9,6 +9,7 @@
 #include "run/episode_reader.h"
 #include "fuzz/reference_reader.h"
 #include "support/episode_lines.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
@@ -78,6 +79,30 @@ TEST(Writer, GroupedFileReadsBackAsTheSameTextsPlusCode) {
     }
     EXPECT_EQ(rows[r][kFieldCount], "1121A");
   }
+}
+
+
+TEST(Writer, FileHoldsTheSameBytesAsTheLinesInMemory) {
+  // The file is written through a block of its own, flushed as it fills and grown for a
+  // line longer than itself: verbatim and rebuilt lines, codes of four and five characters.
+  std::string input = "\xEF\xBB\xBF";
+  for (int r = 0; r < 40'000; ++r) {
+    input += r % 7 == 3 ? "\"a,b\",\"x\"\"y\",2\r\n" : test::episodeLine({{0, std::to_string(r)}, {1, "3"}}) + "\r\n";
+    if (r == 20'000) input += "\"" + std::string(5 << 20, 'q') + "\",1\r\n";
+  }
+  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
+  ASSERT_TRUE(file.ok());
+  std::vector<ClassCode> codes;
+  for (std::size_t r = 0; r < file->records.size(); ++r) codes.emplace_back(r % 3 == 0 ? "1121A" : "212Z");
+  std::string inMemory;
+  ASSERT_FALSE(appendGroupedLines(file->records, codes, inMemory));
+
+  const test::TempFolder folder;
+  ASSERT_FALSE(writeGroupedFile(file->records, codes, folder.path("in_grouped.csv")));
+  const std::string written = folder.read("in_grouped.csv");
+  ASSERT_EQ(written.size(), inMemory.size());
+  EXPECT_TRUE(written == inMemory);
+  EXPECT_GT(written.size(), std::size_t{7} << 20);  // the long line and several blocks
 }
 
 }  // namespace
