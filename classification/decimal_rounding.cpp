@@ -8,10 +8,8 @@ namespace qelvo {
 
 namespace {
 
-constexpr double kScale = 1e5;
-// Below this magnitude value × 1e5 stays under 2^51, where a double holds halves exactly:
-// the fraction of the scaled value is exact and the method below decides exactly.
-constexpr double kFastLimit = 2251799813685248.0 / kScale;
+constexpr double kScale = detail::kFiveDecimals;
+constexpr double kFastLimit = detail::kFastRoundingLimit;
 
 /// The same rounding through the exact decimal text of the value (slow, any magnitude).
 double roundThroughText(double value) {
@@ -24,7 +22,7 @@ double roundThroughText(double value) {
 
 }  // namespace
 
-double roundToFiveDecimals(double value) {
+double detail::roundToFiveDecimalsAnyValue(double value) {
   const double magnitude = std::fabs(value);
   if (!(magnitude < kFastLimit)) return std::isfinite(value) ? roundThroughText(value) : value;
 

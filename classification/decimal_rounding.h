@@ -1,9 +1,43 @@
 #pragma once
+#include <cmath>
+#include <cstdint>
 
 namespace qelvo {
 
+namespace detail {
+
+inline constexpr double kFiveDecimals = 1e5;
+// Below this magnitude value × 1e5 stays under 2^51, where a double holds halves exactly:
+// the fraction of the scaled value is exact, and only a fraction of exactly one half needs
+// a closer look.
+inline constexpr double kFastRoundingLimit = 2251799813685248.0 / kFiveDecimals;
+
+/// roundToFiveDecimals for every value, the rare ones included.
+double roundToFiveDecimalsAnyValue(double value);
+
+}  // namespace detail
+
 /// The double nearest to `value` rounded to 5 decimal places (ties to the even last digit).
 /// Exact: the decision is taken on the exact value of `value`, never on a rounded product.
-double roundToFiveDecimals(double value);
+/// The common case is decided here without a branch on the direction, which a column of
+/// scores takes either way at random.
+inline double roundToFiveDecimals(double value) {
+  const double magnitude = std::fabs(value);
+  if (magnitude < detail::kFastRoundingLimit) [[likely]] {
+    const double scaled = magnitude * detail::kFiveDecimals;
+    // scaled is not negative and below 2^51: truncation is its floor, and exact
+    const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
+    // Exact: the fraction's bits are those of scaled; when the fraction is below 1/4 the
+    // difference may be inexact but is clearly negative, which is all that matters there.
+    const double aboveHalf = (scaled - whole) - 0.5;
+    if (aboveHalf != 0) [[likely]] {
+      // whole + 1 and 1e5 are exact doubles, so the quotient is the double nearest to the
+      // rounded value.
+      const double rounded = (whole + (aboveHalf > 0 ? 1.0 : 0.0)) / detail::kFiveDecimals;
+      return value < 0 ? -rounded : rounded;
+    }
+  }
+  return detail::roundToFiveDecimalsAnyValue(value);
+}
 
 }  // namespace qelvo
