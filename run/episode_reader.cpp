@@ -67,36 +67,41 @@ class EpisodeReader {
   /// index: fields 1 to 58 are kept, field 0 and fields 59 up land in bytes that are never
   /// read, or wrap around (a record that has them is refused). A field that the record does
   /// not have keeps kNotDigit. The scans fill it from scratch.
+  /// A scan that ends with the record's end gives fields 1 to 58 in `packed` too, two to a
+  /// byte as in the code columns.
   struct FieldDigits {
     alignas(64) std::array<std::uint8_t, 128> digit;
+    alignas(32) std::array<std::uint8_t, 32> packed;
     void clear() { digit.fill(CodeColumns::kNotDigit); }
     void put(std::size_t field, bool oneByte, char text) {
       digit[field & 63] = oneByte ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)] : CodeColumns::kNotDigit;
     }
+    /// Packs fields 1 to 58 of `digit`.
+    void pack() {
+#ifdef QELVO_SSE2
+      // In each 16-bit lane the low byte is an odd field, the high byte the even one after it.
+      const auto pairs = [](const std::uint8_t* from) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        return _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), _mm_slli_epi16(_mm_srli_epi16(v, 8), 4));
+      };
+      for (std::size_t half = 0; half < 2; ++half) {
+        const std::uint8_t* const first = digit.data() + 1 + 32 * half;
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed.data() + 16 * half),
+                        _mm_packus_epi16(pairs(first), pairs(first + 16)));
+      }
+#else
+      for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+        packed[c] = static_cast<std::uint8_t>(digit[2 * c + 1] | digit[2 * c + 2] << 4);
+      }
+#endif
+    }
   };
 
-  /// Stores fields 1 to 58 as row `row` of the code columns, two to a byte.
+  /// Stores fields 1 to 58, packed, as row `row` of the code columns.
   void storeCodes(const FieldDigits& fields, std::size_t row) const {
-    alignas(16) std::array<std::uint8_t, 32> packed;
-#ifdef QELVO_SSE2
-    // In each 16-bit lane the low byte is an odd field, the high byte the even one after it.
-    const auto pairs = [](const std::uint8_t* from) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-      return _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), _mm_slli_epi16(_mm_srli_epi16(v, 8), 4));
-    };
-    for (std::size_t half = 0; half < 2; ++half) {
-      const std::uint8_t* const first = fields.digit.data() + 1 + 32 * half;
-      _mm_store_si128(reinterpret_cast<__m128i*>(packed.data() + 16 * half),
-                      _mm_packus_epi16(pairs(first), pairs(first + 16)));
-    }
-#else
-    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
-      packed[c] = static_cast<std::uint8_t>(fields.digit[2 * c + 1] | fields.digit[2 * c + 2] << 4);
-    }
-#endif
     std::uint8_t* const base = codeBase_ + row;
     const std::size_t stride = stride_;
-    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = packed[c];
+    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = fields.packed[c];
   }
 
   /// Where a record ends and what it holds.
@@ -189,6 +194,7 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordBody(cons
     if (stop != 0) {
       const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
       if (data[at] == '"') return std::nullopt;
+      codes.pack();
       return RecordScan{data + at, field + 1, false};
     }
     fieldStarts = commas >> 63;  // a comma at the block's last byte: a field starts the next block
@@ -261,7 +267,14 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
     if (stop != 0) {
       const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
       if (data[at] == '"') return std::nullopt;
-      _mm512_store_si512(codes.digit.data(), fields);
+      // Fields 1 to 58, two to a byte: in each 16-bit lane of the fields from 1 on, the low
+      // byte is an odd field and the high byte the even one after it.
+      // (The masked forms, with every lane taken, spare the compiler an undefined source.)
+      const __m512i fromOne =
+          _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0}, _mm512_add_epi8(lanes, _mm512_set1_epi8(1)), fields);
+      const __m512i pairs = _mm512_or_si512(_mm512_and_si512(fromOne, _mm512_set1_epi16(0x00FF)),
+                                            _mm512_and_si512(_mm512_srli_epi16(fromOne, 4), _mm512_set1_epi16(0x00F0)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()), _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
       return RecordScan{data + at, commasBefore + 1, false};
     }
     fieldStarts = commas >> 63;
@@ -321,7 +334,10 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
     }
     codes.put(field, oneByte, *text);
     ++field;
-    if (*p != ',') return RecordScan{p, field, quoted};
+    if (*p != ',') {
+      codes.pack();
+      return RecordScan{p, field, quoted};
+    }
     ++p;
   }
 }
