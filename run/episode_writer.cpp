@@ -25,7 +25,10 @@ class BlockText {
   [[nodiscard]] std::size_t size() const { return size_; }
   void clear() { size_ = 0; }
 
-  void append(std::string_view text) { std::memcpy(room(text.size()), text.data(), text.size()); size_ += text.size(); }
+  void append(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
   void push_back(char c) {
     *room(1) = c;
     ++size_;
@@ -61,10 +64,11 @@ class BlockText {
   std::size_t size_ = 0;
 };
 
-void appendLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, BlockText& out) {
+/// The grouped line of a verbatim record: its bytes, a comma, the code and the line break.
+void appendVerbatimLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, BlockText& out) {
   out.appendLine(bytes, code, lineBreak);
 }
-void appendLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, std::string& out) {
+void appendVerbatimLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, std::string& out) {
   out.append(bytes);
   out.push_back(',');
   out.append(code.view());
@@ -94,7 +98,7 @@ template <class Text>
 void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_view lineBreak,
                 std::string& scratch, Text& out) {
   if (record.isVerbatim()) {
-    appendLine(record.bytes(), code, lineBreak, out);
+    appendVerbatimLine(record.bytes(), code, lineBreak, out);
     return;
   }
   const RecordFields fields = record.fields(scratch);

@@ -133,5 +133,4 @@ void releaseHandedOn() noexcept {
   handedOn.size = 0;
 }
 
-
 }  // namespace qelvo

@@ -23,7 +23,6 @@ LargeBuffer allocateLarge(std::size_t size);
 /// The raw form of allocateLarge, for LargeAllocator; free with LargeBufferFree.
 char* allocateLargeBytes(std::size_t size);
 
-
 /// The raw forms of LargeAllocator's calls: a block of `size` bytes, which may be one that
 /// handOn() kept, and giving a block back, which handOn() may keep.
 char* allocateColumnBytes(std::size_t size);
