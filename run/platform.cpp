@@ -256,6 +256,23 @@ std::string createFailureReason(const fs::path& folder, const std::string& syste
   return "the grouped file cannot be created in its folder (" + systemReason + "); choose a folder you may write to";
 }
 
+#ifndef _WIN32
+/// Drops the cached pages of the regular file at `path`, if there is one: the file that
+/// the new one is about to replace, whose pages the system would drop at the rename anyway.
+/// Dropped now, their memory serves the new file's pages, which otherwise take fresh
+/// memory, as writing over a truncated file would. Only a hint: the file and its bytes on
+/// the disk stay as they are, and a file that cannot be opened is passed over.
+void dropCachedPages(const fs::path& path) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer; a symbolic link is what
+  // the rename replaces, not the file it points to.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat status{};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+#endif
+
 }  // namespace
 
 AtomicFile::AtomicFile(std::string destination, fs::path temporary, std::unique_ptr<Handle> handle)
@@ -286,6 +303,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
 #else
     handle->fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle->fd >= 0) {
+      dropCachedPages(target);
       handle->startFlusher();
       return std::unique_ptr<AtomicFile>(new AtomicFile(destination, std::move(temporary), std::move(handle)));
     }
