@@ -257,18 +257,20 @@ std::string createFailureReason(const fs::path& folder, const std::string& syste
 }
 
 #ifndef _WIN32
-/// Drops the cached pages of the regular file at `path`, if there is one: the file that
-/// the new one is about to replace, whose pages the system would drop at the rename anyway.
-/// Dropped now, their memory serves the new file's pages, which otherwise take fresh
-/// memory, as writing over a truncated file would. Only a hint: the file and its bytes on
-/// the disk stay as they are, and a file that cannot be opened is passed over.
+/// Drops the cached pages of the regular file at `path` when no other name links to it: the
+/// file that the new one will replace, whose pages the system drops at the rename anyway.
+/// Dropped now, their memory takes the new file's pages, which would otherwise take fresh
+/// memory, slower to hand out. Only a hint: the file and its bytes on the disk stay as they
+/// are, and a file that cannot be opened is passed over.
 void dropCachedPages(const fs::path& path) {
   // Without O_NONBLOCK, opening a FIFO would wait for a writer; a symbolic link is what
   // the rename replaces, not the file it points to.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat status{};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  }
   ::close(fd);
 }
 #endif
