@@ -157,11 +157,20 @@ Result<std::size_t> InputFile::read(std::uint64_t offset, char* into, std::size_
   };
   if (seekable_) {
 #ifdef _WIN32
-    const bool moved = _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) == 0;
+    if (_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) != 0) return failure();
 #else
-    const bool moved = fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0;
+    // One call a block, where seeking and reading took two.
+    const int fd = ::fileno(file_);
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd, into + got, size - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return failure();
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
 #endif
-    if (!moved) return failure();
   }
   std::size_t got = 0;
   while (got < size) {
