@@ -1,5 +1,6 @@
 #include "classification/record_measures.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -43,13 +44,13 @@ void countValid(const GroupingTable& table, std::size_t first, std::size_t count
   }
 }
 
-std::uint8_t groupingStatusOf(char setting, char ageGroup) {
+constexpr std::uint8_t groupingStatusOf(char setting, char ageGroup) {
   if (setting != '1' && setting != '2') return 1;
   if (ageGroup != '1' && ageGroup != '2' && ageGroup != '3') return 2;
   return 0;
 }
 
-OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std::uint8_t honoscaCount,
+constexpr OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std::uint8_t honoscaCount,
                                        std::uint8_t honosCount, std::uint8_t honos65Count) {
   if (phase == '7' || phase == '9') return 9;
   switch (ageGroup) {
@@ -59,6 +60,41 @@ OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std::uint8_t h
     default: return {};  // no instrument belongs to an invalid age group
   }
 }
+
+// The stage loops look both statuses up by the fields' half-byte values, in tables made
+// from the two functions above: the codes of a file go either way at random, so that
+// branching on them costs more than the rules themselves.
+
+/// A half-byte value as CodeColumns::code gives it.
+constexpr char codeOf(unsigned value) { return value == CodeColumns::kNotDigit ? '\0' : static_cast<char>('0' + value); }
+
+/// groupingStatusOf for setting value s and age-group value a, at s * 16 + a.
+constexpr auto kGroupingStatus = [] {
+  std::array<std::uint8_t, 256> status{};
+  for (unsigned s = 0; s < 16; ++s) {
+    for (unsigned a = 0; a < 16; ++a) status[s << 4 | a] = groupingStatusOf(codeOf(s), codeOf(a));
+  }
+  return status;
+}();
+
+/// honosComplexityStatusOf reads a count only to see whether it is complete: bit 0, 1 or 2
+/// of `complete` says so of the HoNOSCA, HoNOS or HoNOS 65+ count.
+constexpr std::size_t honosStatusIndex(unsigned phase, unsigned ageGroup, unsigned complete) {
+  return phase << 7 | ageGroup << 3 | complete;
+}
+constexpr auto kHonosComplexityStatus = [] {
+  std::array<OptionalStatus, 16 * 16 * 8> status{};
+  for (unsigned p = 0; p < 16; ++p) {
+    for (unsigned a = 0; a < 16; ++a) {
+      for (unsigned c = 0; c < 8; ++c) {
+        status[honosStatusIndex(p, a, c)] = honosComplexityStatusOf(
+            codeOf(p), codeOf(a), static_cast<std::uint8_t>(c & 1 ? kHonoscaItems : 0),
+            static_cast<std::uint8_t>(c & 2 ? kHonosItems : 0), static_cast<std::uint8_t>(c & 4 ? kHonos65Items : 0));
+      }
+    }
+  }
+  return status;
+}();
 
 }  // namespace
 
@@ -84,7 +120,7 @@ void computeRecordMeasures(GroupingTable& table) {
 
   table.groupingStatus.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) {
-    table.groupingStatus[r] = groupingStatusOf(fields.code(field::setting, r), fields.code(field::ageGroup, r));
+    table.groupingStatus[r] = kGroupingStatus[fields.digit(field::setting, r) << 4 | fields.digit(field::ageGroup, r)];
   }
 
   countValid(table, field::honoscaItem01, kHonoscaItems, table.honoscaCount);
@@ -93,9 +129,11 @@ void computeRecordMeasures(GroupingTable& table) {
 
   table.honosComplexityStatus.resize(rows);
   for (std::size_t r = 0; r < rows; ++r) {
-    table.honosComplexityStatus[r] =
-        honosComplexityStatusOf(fields.code(field::phase, r), fields.code(field::ageGroup, r), table.honoscaCount[r],
-                                table.honosCount[r], table.honos65Count[r]);
+    const unsigned complete = (table.honoscaCount[r] == kHonoscaItems ? 1u : 0u) |
+                              (table.honosCount[r] == kHonosItems ? 2u : 0u) |
+                              (table.honos65Count[r] == kHonos65Items ? 4u : 0u);
+    table.honosComplexityStatus[r] = kHonosComplexityStatus[honosStatusIndex(
+        fields.digit(field::phase, r), fields.digit(field::ageGroup, r), complete)];
   }
 }
 
