@@ -6,6 +6,11 @@
 #include "classification/decimal_rounding.h"
 #include "classification/weight_table.h"
 
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define QELVO_SUM_DISPATCH 1
+#include <immintrin.h>
+#endif
+
 namespace qelvo {
 
 namespace {
@@ -38,6 +43,15 @@ class ItemVectors {
     return values;
   }
 
+#ifdef QELVO_SUM_DISPATCH
+  /// The weighted sums of rows [0, rows - rows % 8) into `sums`, eight rows at a time, one in
+  /// each lane of a vector: a lane multiplies and adds in the order of the loop in
+  /// computeWeightedSums, with nothing fused, so that every sum is the same double. Returns
+  /// the rows done. Needs AVX-512 (F, BW, VL).
+  std::size_t weightedSumsEightAtATime(const std::uint8_t* weightRow, const WeightTable& weights, double* sums,
+                                       std::size_t rows) const;
+#endif
+
  private:
   struct Item {
     const std::uint8_t* column = nullptr;
@@ -47,6 +61,60 @@ class ItemVectors {
   const std::uint8_t* source_;
   std::array<std::array<Item, kItemPositions>, 3> items_{};
 };
+
+#ifdef QELVO_SUM_DISPATCH
+__attribute__((target("avx512f,avx512bw,avx512vl"))) std::size_t ItemVectors::weightedSumsEightAtATime(
+    const std::uint8_t* weightRow, const WeightTable& weights, double* sums, std::size_t rows) const {
+  // The weights of every row as one array of kItemPositions doubles a row, kNoWeightRow's
+  // last (WeightTable::summandWeights).
+  const double* const summands = weights.summandWeights(0).data();
+  static_assert(sizeof(std::array<double, kItemPositions>) == kItemPositions * sizeof(double));
+  const __m256i lastSlot = _mm256_set1_epi32(WeightTable::kRowCount);
+  const __m256i positions = _mm256_set1_epi32(kItemPositions);
+  const __m128i lowHalf = _mm_set1_epi8(0x0F);
+  const std::size_t whole = rows - rows % 8;
+  for (std::size_t r = 0; r < whole; r += 8) {
+    // Each lane's first weight: kNoWeightRow (0xFF) takes the last row of weights.
+    const __m128i rowBytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(weightRow + r));
+    const __m256i row = _mm256_min_epu32(_mm256_cvtepu8_epi32(rowBytes), lastSlot);
+    const __m256i firstWeight = _mm256_mullo_epi32(row, positions);
+    const __m128i source = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source_ + r));
+    const __mmask16 honosca = _mm_cmpeq_epi8_mask(source, _mm_set1_epi8(GroupingTable::kHonoscaVector));
+    const __mmask16 honos = _mm_cmpeq_epi8_mask(source, _mm_set1_epi8(GroupingTable::kHonosVector));
+    __m512d sum = _mm512_setzero_pd();
+    for (std::size_t i = 0; i < kItemPositions; ++i) {
+      __m128i values[3];
+      for (std::size_t s = 0; s < 3; ++s) {
+        const Item& item = items_[s][i];
+        __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(item.column + r));
+        if (item.shift != 0) bytes = _mm_srli_epi16(bytes, 4);
+        values[s] = _mm_and_si128(bytes, _mm_and_si128(lowHalf, _mm_set1_epi8(static_cast<char>(item.mask))));
+      }
+      // HoNOS 65+ unless the source says HoNOSCA or HoNOS, as items_[source] picks.
+      __m128i value = _mm_mask_blend_epi8(honos, values[2], values[1]);
+      value = _mm_mask_blend_epi8(honosca, value, values[0]);
+      // The masked forms of the conversion and the gather start from zeros rather than from
+      // an undefined register, which g++ 12 takes for an uninitialised variable.
+      const __m512d item = _mm512_maskz_cvtepi32_pd(0xFF, _mm256_cvtepu8_epi32(value));
+      const __m256i at = _mm256_add_epi32(firstWeight, _mm256_set1_epi32(static_cast<int>(i)));
+      const __m512d weight = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, at, summands, 8);
+      const __m512d product = _mm512_mul_pd(item, weight);
+      sum = i == 0 ? product : _mm512_add_pd(sum, product);
+    }
+    _mm512_storeu_pd(sums + r, sum);
+  }
+  return whole;
+}
+
+bool hasAvx512ForSums() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
+  }();
+  return has;
+}
+#endif
 
 }  // namespace
 
@@ -79,7 +147,11 @@ void computeWeightedSums(GroupingTable& table, const WeightTable& weights) {
   const std::size_t rows = table.size();
   const ItemVectors itemVectors(table);
   table.weight.resize(rows);
-  for (std::size_t r = 0; r < rows; ++r) {
+  std::size_t r = 0;
+#ifdef QELVO_SUM_DISPATCH
+  if (hasAvx512ForSums()) r = itemVectors.weightedSumsEightAtATime(table.weightRow.data(), weights, table.weight.data(), rows);
+#endif
+  for (; r < rows; ++r) {
     const std::array<double, kItemPositions>& w = weights.summandWeights(table.weightRow[r]);
     const std::array<std::uint8_t, kItemPositions> items = itemVectors(r);
     double sum = items[0] * w[0];

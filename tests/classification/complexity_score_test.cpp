@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,42 @@ TEST(ComplexityScore, ATwelveItemRecordScoresAloneAsAmongThirteenItemRecords) {
   EXPECT_EQ(alone.weight[0], among.weight[1]);
   EXPECT_EQ(alone.honosComplexityScore[0].value(), 48.0);
   EXPECT_EQ(among.honosComplexityScore[1].value(), 48.0);
+}
+
+// Every row's weight is, bit for bit, the double that adding item x weight in item order
+// gives, however the stage computes it (on processors with AVX-512, eight rows at a time):
+// rows of every weight row and of none, every instrument, valid and invalid items, and a
+// number of rows that leaves some over after the last eight.
+TEST(ComplexityScore, WeightIsTheSumOfItemTimesWeightInItemOrder) {
+  constexpr std::size_t kRows = 20005;
+  const std::string settings = "1339";  // "3" is setting 2 in the file
+  const std::string phases = "12347";
+  const std::string ageGroups = "12339";
+  const std::string itemCodes = "01234012349x";
+  std::mt19937 random(7);
+  auto pick = [&random](const std::string& from) {
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+  };
+  GroupingTable table = test::blankTable(kRows, '9');
+  for (std::size_t r = 0; r < kRows; ++r) {
+    table.fields.setCode(field::setting, r, pick(settings));
+    table.fields.setCode(field::phase, r, pick(phases));
+    table.fields.setCode(field::ageGroup, r, pick(ageGroups));
+    for (std::size_t f = field::honoscaItem01; f < field::lsp16Item01; ++f) table.fields.setCode(f, r, pick(itemCodes));
+  }
+  test::performStages(table);
+
+  std::set<std::uint8_t> joined;
+  for (std::size_t r = 0; r < kRows; ++r) {
+    const std::array<std::uint8_t, kItemPositions> items = itemVector(table, r);
+    const std::array<double, kItemPositions>& w = weights().summandWeights(table.weightRow[r]);
+    double sum = items[0] * w[0];
+    for (std::size_t i = 1; i < kItemPositions; ++i) sum += items[i] * w[i];
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(table.weight[r]), std::bit_cast<std::uint64_t>(sum))
+        << "row " << r << ": " << table.weight[r] << " against " << sum;
+    joined.insert(table.weightRow[r]);
+  }
+  EXPECT_EQ(joined.size(), WeightTable::kRowCount + 1);  // every weight row, and none
 }
 
 /// The double nearest to n / 10^5, through the decimal text of n / 10^5.
