@@ -132,6 +132,16 @@ void WeightStages(benchmark::State& state) {
   setCounters(state);
 }
 
+void WeightedSums(benchmark::State& state) {
+  const WeightTable& weights = WeightTable::instance();
+  GroupingTable table = tableBefore(9);
+  for (auto _ : state) {
+    computeWeightedSums(table, weights);
+    benchmark::ClobberMemory();
+  }
+  setCounters(state);
+}
+
 void ClassCodes(benchmark::State& state) {
   const GroupingTable table = tableBefore(11);
   for (auto _ : state) {
@@ -161,6 +171,7 @@ BENCHMARK(NormaliseCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseItemsAndMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lsp16Measures)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeightStages)->Unit(benchmark::kMillisecond);
+BENCHMARK(WeightedSums)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClassCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Write)->Unit(benchmark::kMillisecond);
 
