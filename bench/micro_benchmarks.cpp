@@ -142,6 +142,16 @@ void WeightedSums(benchmark::State& state) {
   setCounters(state);
 }
 
+void ComplexityScores(benchmark::State& state) {
+  const WeightTable& weights = WeightTable::instance();
+  GroupingTable table = tableBefore(10);
+  for (auto _ : state) {
+    computeComplexityScores(table, weights);
+    benchmark::ClobberMemory();
+  }
+  setCounters(state);
+}
+
 void ClassCodes(benchmark::State& state) {
   const GroupingTable table = tableBefore(11);
   for (auto _ : state) {
@@ -172,6 +182,7 @@ BENCHMARK(NormaliseItemsAndMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lsp16Measures)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeightStages)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeightedSums)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComplexityScores)->Unit(benchmark::kMillisecond);
 BENCHMARK(ClassCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Write)->Unit(benchmark::kMillisecond);
 

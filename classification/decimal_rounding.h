@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -33,7 +34,10 @@ inline double roundToFiveDecimals(double value) {
     if (aboveHalf != 0) [[likely]] {
       // whole + 1 and 1e5 are exact doubles, so the quotient is the double nearest to the
       // rounded value.
-      const double rounded = (whole + (aboveHalf > 0 ? 1.0 : 0.0)) / detail::kFiveDecimals;
+      // The step up is 1 when aboveHalf is positive and 0 when it is negative: one less
+      // its sign bit, which the compiler cannot turn into a branch as it does a condition.
+      const auto negative = static_cast<std::int64_t>(std::bit_cast<std::uint64_t>(aboveHalf) >> 63);
+      const double rounded = (whole + static_cast<double>(1 - negative)) / detail::kFiveDecimals;
       return value < 0 ? -rounded : rounded;
     }
   }

@@ -163,10 +163,13 @@ void computeWeightedSums(GroupingTable& table, const WeightTable& weights) {
 void computeComplexityScores(GroupingTable& table, const WeightTable& weights) {
   const std::size_t rows = table.size();
   table.honosComplexityScore.resize(rows);
+  // Through local pointers: stores to the scores could otherwise change the table's own.
+  const std::uint8_t* const weightRow = table.weightRow.data();
+  const double* const weight = table.weight.data();
+  OptionalDouble* const score = table.honosComplexityScore.data();
   for (std::size_t r = 0; r < rows; ++r) {
-    const OptionalDouble factor = weights.row(table.weightRow[r]).honosRescalingFactor;
-    table.honosComplexityScore[r] =
-        factor.hasValue() ? OptionalDouble(roundToFiveDecimals(table.weight[r] * factor.value())) : OptionalDouble();
+    const OptionalDouble factor = weights.row(weightRow[r]).honosRescalingFactor;
+    score[r] = factor.hasValue() ? OptionalDouble(roundToFiveDecimals(weight[r] * factor.value())) : OptionalDouble();
   }
 }
 
