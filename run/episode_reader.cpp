@@ -101,6 +101,8 @@ class EpisodeReader {
   void storeCodes(const FieldDigits& fields, std::size_t row) const {
     std::uint8_t* const base = codeBase_ + row;
     const std::size_t stride = stride_;
+    // Unrolled: as a loop, counting and testing cost more than the stores themselves.
+#pragma GCC unroll 32
     for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = fields.packed[c];
   }
 
