@@ -51,7 +51,7 @@ constexpr std::uint8_t groupingStatusOf(char setting, char ageGroup) {
 }
 
 constexpr OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std::uint8_t honoscaCount,
-                                       std::uint8_t honosCount, std::uint8_t honos65Count) {
+                                                 std::uint8_t honosCount, std::uint8_t honos65Count) {
   if (phase == '7' || phase == '9') return 9;
   switch (ageGroup) {
     case '1': return static_cast<std::uint8_t>(honoscaCount == kHonoscaItems ? 0u : 1u);
@@ -66,7 +66,9 @@ constexpr OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std:
 // branching on them costs more than the rules themselves.
 
 /// A half-byte value as CodeColumns::code gives it.
-constexpr char codeOf(unsigned value) { return value == CodeColumns::kNotDigit ? '\0' : static_cast<char>('0' + value); }
+constexpr char codeOf(unsigned value) {
+  return value == CodeColumns::kNotDigit ? '\0' : static_cast<char>('0' + value);
+}
 
 /// groupingStatusOf for setting value s and age-group value a, at s * 16 + a.
 constexpr auto kGroupingStatus = [] {

@@ -1,6 +1,7 @@
 // The five stages that carry every row from its normalised fields to honosComplexityScore.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <utility>
 
 #include "classification/decimal_rounding.h"
@@ -69,6 +70,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) std::size_t ItemVectors::we
   // last (WeightTable::summandWeights).
   const double* const summands = weights.summandWeights(0).data();
   static_assert(sizeof(std::array<double, kItemPositions>) == kItemPositions * sizeof(double));
+  assert(weights.summandWeights(GroupingTable::kNoWeightRow).data() ==
+         summands + WeightTable::kRowCount * kItemPositions);
   const __m256i lastSlot = _mm256_set1_epi32(WeightTable::kRowCount);
   const __m256i positions = _mm256_set1_epi32(kItemPositions);
   const __m128i lowHalf = _mm_set1_epi8(0x0F);
@@ -149,7 +152,9 @@ void computeWeightedSums(GroupingTable& table, const WeightTable& weights) {
   table.weight.resize(rows);
   std::size_t r = 0;
 #ifdef QELVO_SUM_DISPATCH
-  if (hasAvx512ForSums()) r = itemVectors.weightedSumsEightAtATime(table.weightRow.data(), weights, table.weight.data(), rows);
+  if (hasAvx512ForSums()) {
+    r = itemVectors.weightedSumsEightAtATime(table.weightRow.data(), weights, table.weight.data(), rows);
+  }
 #endif
   for (; r < rows; ++r) {
     const std::array<double, kItemPositions>& w = weights.summandWeights(table.weightRow[r]);
