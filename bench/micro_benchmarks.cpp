@@ -132,21 +132,14 @@ void WeightStages(benchmark::State& state) {
   setCounters(state);
 }
 
-void WeightedSums(benchmark::State& state) {
+/// One weight stage alone, again and again over a table made up to stage `kStage`: its
+/// computing, without the fresh memory of the columns it fills.
+template <void (*Stage)(GroupingTable&, const WeightTable&), int kStage>
+void WeightStage(benchmark::State& state) {
   const WeightTable& weights = WeightTable::instance();
-  GroupingTable table = tableBefore(9);
+  GroupingTable table = tableBefore(kStage);
   for (auto _ : state) {
-    computeWeightedSums(table, weights);
-    benchmark::ClobberMemory();
-  }
-  setCounters(state);
-}
-
-void ComplexityScores(benchmark::State& state) {
-  const WeightTable& weights = WeightTable::instance();
-  GroupingTable table = tableBefore(10);
-  for (auto _ : state) {
-    computeComplexityScores(table, weights);
+    Stage(table, weights);
     benchmark::ClobberMemory();
   }
   setCounters(state);
@@ -181,8 +174,8 @@ BENCHMARK(NormaliseCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseItemsAndMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lsp16Measures)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeightStages)->Unit(benchmark::kMillisecond);
-BENCHMARK(WeightedSums)->Unit(benchmark::kMillisecond);
-BENCHMARK(ComplexityScores)->Unit(benchmark::kMillisecond);
+BENCHMARK(WeightStage<computeWeightedSums, 9>)->Name("WeightedSums")->Unit(benchmark::kMillisecond);
+BENCHMARK(WeightStage<computeComplexityScores, 10>)->Name("ComplexityScores")->Unit(benchmark::kMillisecond);
 BENCHMARK(ClassCodes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Write)->Unit(benchmark::kMillisecond);
 
