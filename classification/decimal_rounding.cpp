@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 
 namespace qelvo {
 
@@ -26,12 +25,7 @@ double detail::roundToFiveDecimalsAnyValue(double value) {
   const double magnitude = std::fabs(value);
   if (!(magnitude < kFastLimit)) return std::isfinite(value) ? roundThroughText(value) : value;
 
-  const double scaled = magnitude * kScale;
-  // scaled is not negative and below 2^51: truncation is its floor, and exact
-  double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
-  // Exact: the fraction's bits are those of scaled; when the fraction is below 1/4 the
-  // difference may be inexact but is clearly negative, which is all that matters there.
-  const double aboveHalf = (scaled - whole) - 0.5;
+  auto [scaled, whole, aboveHalf] = detail::scaleByFiveDecimals(magnitude);
   // The rounding error of scaled is at most half a unit of scaled, while a nonzero aboveHalf
   // is at least one unit: only when scaled lies on the half does the error decide.
   bool up = aboveHalf > 0;

@@ -13,6 +13,22 @@ inline constexpr double kFiveDecimals = 1e5;
 // a closer look.
 inline constexpr double kFastRoundingLimit = 2251799813685248.0 / kFiveDecimals;
 
+/// A magnitude below kFastRoundingLimit times 10^5: the product, its whole part, and how
+/// far its fraction lies above one half.
+struct ScaledMagnitude {
+  double scaled;
+  double whole;
+  double aboveHalf;
+};
+inline ScaledMagnitude scaleByFiveDecimals(double magnitude) {
+  const double scaled = magnitude * kFiveDecimals;
+  // scaled is not negative and below 2^51: truncation is its floor, and exact
+  const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
+  // Exact: the fraction's bits are those of scaled; when the fraction is below 1/4 the
+  // difference may be inexact but is clearly negative, which is all that matters there.
+  return {scaled, whole, (scaled - whole) - 0.5};
+}
+
 /// roundToFiveDecimals for every value, the rare ones included.
 double roundToFiveDecimalsAnyValue(double value);
 
@@ -25,12 +41,7 @@ double roundToFiveDecimalsAnyValue(double value);
 inline double roundToFiveDecimals(double value) {
   const double magnitude = std::fabs(value);
   if (magnitude < detail::kFastRoundingLimit) [[likely]] {
-    const double scaled = magnitude * detail::kFiveDecimals;
-    // scaled is not negative and below 2^51: truncation is its floor, and exact
-    const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
-    // Exact: the fraction's bits are those of scaled; when the fraction is below 1/4 the
-    // difference may be inexact but is clearly negative, which is all that matters there.
-    const double aboveHalf = (scaled - whole) - 0.5;
+    const auto [scaled, whole, aboveHalf] = detail::scaleByFiveDecimals(magnitude);
     if (aboveHalf != 0) [[likely]] {
       // whole + 1 and 1e5 are exact doubles, so the quotient is the double nearest to the
       // rounded value.
