@@ -276,7 +276,8 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
           _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0}, _mm512_add_epi8(lanes, _mm512_set1_epi8(1)), fields);
       const __m512i pairs = _mm512_or_si512(_mm512_and_si512(fromOne, _mm512_set1_epi16(0x00FF)),
                                             _mm512_and_si512(_mm512_srli_epi16(fromOne, 4), _mm512_set1_epi16(0x00F0)));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()), _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()),
+                         _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
       return RecordScan{data + at, commasBefore + 1, false};
     }
     fieldStarts = commas >> 63;
