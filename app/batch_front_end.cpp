@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "run/grouped_file_name.h"
+#include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
 #include "run/number_format.h"
 

@@ -11,11 +11,11 @@
 #include "classification/class_assignment.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
-#include "run/episode_reader.h"
-#include "run/episode_writer.h"
-#include "run/grouping_table.h"
-#include "run/line_breaks.h"
-#include "run/normalise.h"
+#include "episode_file/episode_reader.h"
+#include "episode_file/episode_writer.h"
+#include "classification/grouping_table.h"
+#include "episode_file/line_breaks.h"
+#include "classification/normalise.h"
 
 namespace qelvo {
 namespace {

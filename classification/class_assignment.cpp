@@ -64,7 +64,7 @@ ClassCode qelvo(const GroupingTable& table, const WeightTable& weights, std::siz
 Column<ClassCode> assignClassCodes(const GroupingTable& table, const WeightTable& weights) {
   // Appended one by one: sized up front, the column would be written twice (a ClassCode
   // made without a value is the empty code).
-  Column<ClassCode> codes;
+  Column<ClassCode> codes(table.memory());
   codes.reserve(table.size());
   for (std::size_t r = 0; r < table.size(); ++r) codes.push_back(qelvo(table, weights, r));
   return codes;

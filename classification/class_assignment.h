@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "classification/class_code.h"
+#include "episode_file/class_code.h"
 #include "classification/grouping_row.h"
 #include "classification/weight_table.h"
-#include "run/grouping_table.h"
+#include "classification/grouping_table.h"
 
 namespace qelvo {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "classification/fixed_text.h"
+#include "episode_file/fixed_text.h"
 
 namespace qelvo {
 

@@ -2,7 +2,7 @@
 #include <span>
 #include <utility>
 
-#include "run/grouping_table.h"
+#include "classification/grouping_table.h"
 
 namespace qelvo {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "classification/weight_row.h"
-#include "run/grouping_table.h"
+#include "classification/grouping_table.h"
 
 namespace qelvo {
 

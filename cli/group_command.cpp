@@ -5,9 +5,9 @@
 #include <ostream>
 
 #include "run/build_settings.h"
-#include "run/grouped_file_name.h"
+#include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 
 namespace qelvo {
 

@@ -4,7 +4,7 @@
 
 #include "classification/weight_table.h"
 #include "cli/group_command.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   qelvo::WeightTable::instance();

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/colnames.h"
+#include "episode_file/colnames.h"
 
 namespace qelvo {
 

@@ -27,7 +27,7 @@
 #include "gui/window_geometry.h"
 #include "gui/window_progress_sink.h"
 #include "gui/window_texts.h"
-#include "run/grouped_file_name.h"
+#include "episode_file/grouped_file_name.h"
 #include "run/number_format.h"
 
 namespace qelvo {

@@ -5,10 +5,10 @@
 #include "classification/class_assignment.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
-#include "run/episode_reader.h"
-#include "run/episode_writer.h"
-#include "run/grouping_table.h"
-#include "run/normalise.h"
+#include "episode_file/episode_reader.h"
+#include "episode_file/episode_writer.h"
+#include "classification/grouping_table.h"
+#include "classification/normalise.h"
 
 namespace qelvo {
 
@@ -43,18 +43,22 @@ void report(const RunRequest& request, int percent) {
 /// Stages 1 to 13, reporting as they go.
 Result<GroupingResult> performStages(const RunRequest& request) {
   report(request, 0);
+  // The memory of the run's columns, from the code columns that reading fills to the
+  // writer's block; it goes with the result.
+  auto memory = std::make_unique<ColumnMemory>();
   // 1. read
-  Result<EpisodeFile> file = readEpisodeFile(request.inputPath);
+  Result<EpisodeFile> file = readEpisodeFile(request.inputPath, EpisodeSource::kFileBlockSize, *memory);
   if (!file) return file.error();
   report(request, 10);
   if (request.stop.stop_requested()) return stoppedError(request);
 
-  Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), request);
+  Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), request, std::move(memory));
   if (!result) return result;
 
   // 13. write file
   if (request.stop.stop_requested()) return stoppedError(request);
-  if (std::optional<RunError> failure = writeGroupedFile(result->records, result->qelvov11, request.outputPath)) {
+  if (std::optional<RunError> failure =
+          writeGroupedFile(result->records, result->qelvov11, request.outputPath, *result->memory)) {
     return *failure;
   }
   report(request, 95);
@@ -64,10 +68,6 @@ Result<GroupingResult> performStages(const RunRequest& request) {
 }  // namespace
 
 Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
-  // A block handed on between columns and not taken goes back to the system with the run.
-  struct ReleaseHandedOn {
-    ~ReleaseHandedOn() { releaseHandedOn(); }
-  } release;
   // Memory is the one limit on the number of records; running out of it fails the run like
   // any other fault instead of ending the program.
   try {
@@ -78,65 +78,70 @@ Result<GroupingResult> GroupingRun::perform(const RunRequest& request) {
   }
 }
 
-Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& request) {
+Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& request,
+                                          std::unique_ptr<ColumnMemory> memory) {
   const WeightTable& weights = WeightTable::instance();
+  GroupingResult result;
+  result.memory = memory ? std::move(memory) : std::make_unique<ColumnMemory>();
+  ColumnMemory& columns = *result.memory;
 
   // 2. copy: the working table takes the code form of every record's fields.
-  GroupingResult result;
   result.records = std::move(file.records);
-  GroupingTable table;
+  GroupingTable table(columns);
   table.fields = std::move(file.codes);
   report(request, 15);
 
-  // Stages 3 to 11 work on the working table only.
+  // Stages 3 to 11 work on the working table only. Fresh memory costs more than anything
+  // these stages compute, so a column that no later stage reads gives its memory to the
+  // next column made (ColumnMemory::keep and lend).
   struct Stage {
-    void (*run)(GroupingTable&, const WeightTable&);
+    void (*run)(GroupingTable&, ColumnMemory&, const WeightTable&);
     int percent;
   };
   static constexpr Stage kStages[] = {
-      {[](GroupingTable& t, const WeightTable&) { normaliseCodes(t); }, 20},
-      {[](GroupingTable& t, const WeightTable&) {
+      {[](GroupingTable& t, ColumnMemory&, const WeightTable&) { normaliseCodes(t); }, 20},
+      {[](GroupingTable& t, ColumnMemory&, const WeightTable&) {
          normaliseItems(t);
          computeRecordMeasures(t);
        },
        35},
       // The item counts serve honosComplexityStatus only, which now holds what they tell.
-      // Their memory, one byte a row and already touched, is handed on to the next columns
-      // of one byte a row: fresh memory costs more than anything these stages compute.
-      {[](GroupingTable& t, const WeightTable&) {
+      // Their columns, one byte a row and already touched, become the next columns of one
+      // byte a row.
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&) {
          t.lsp16ComplexityScore = std::move(t.honoscaCount);
          t.lsp16ComplexityStatus = std::move(t.honosCount);
          computeLsp16Measures(t);
          // The LSP-16 items are read by no later stage: the item vectors take their memory.
-         t.fields.lend(field::lsp16Item01, kFieldCount - 1);
+         t.fields.lend(field::lsp16Item01, kFieldCount - 1, m);
        },
        45},
-      {[](GroupingTable& t, const WeightTable& w) {
+      {[](GroupingTable& t, ColumnMemory&, const WeightTable& w) {
          t.weightRow = std::move(t.honos65Count);
          joinWeights(t, w);
        },
        50},
-      {[](GroupingTable& t, const WeightTable&) { gatherItemVectors(t); }, 60},
+      {[](GroupingTable& t, ColumnMemory&, const WeightTable&) { gatherItemVectors(t); }, 60},
       // To numbers: from normalisation on, the item codes are held as their whole-number
       // values (CodeColumns), so the gathered vectors have nothing left to convert.
-      {[](GroupingTable&, const WeightTable&) {}, 65},
-      {[](GroupingTable& t, const WeightTable& w) {
+      {[](GroupingTable&, ColumnMemory&, const WeightTable&) {}, 65},
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w) {
          computeWeightedSums(t, w);
          // The items and their vectors are read by no later stage: the scores take the
          // items' memory.
-         Column<std::uint8_t>().swap(t.itemVectorSource);
-         t.fields.lend(kFirstItemField, kFieldCount - 1);
+         freeColumn(t.itemVectorSource);
+         t.fields.lend(kFirstItemField, kFieldCount - 1, m);
        },
        70},
-      {[](GroupingTable& t, const WeightTable& w) {
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w) {
          computeComplexityScores(t, w);
-         handOn(t.weight);  // read by no later stage: the class codes take its memory
+         m.keep(t.weight);  // read by no later stage: the class codes take its memory
        },
        90},
   };
   for (const Stage& stage : kStages) {
     if (request.stop.stop_requested()) return stoppedError(request);
-    stage.run(table, weights);
+    stage.run(table, columns, weights);
     report(request, stage.percent);
   }
 
@@ -144,9 +149,9 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   if (request.stop.stop_requested()) return stoppedError(request);
   result.qelvov11 = assignClassCodes(table, weights);
   // The working table is done with: free it before writing, the memory of one of its own
-  // columns kept for the writer's block. The columns go before the code columns that lent
-  // them memory.
-  handOn(table.groupingStatus);
+  // columns kept for the writer's block. Its columns go before the code columns that lent
+  // them memory (the table's members go in reverse order).
+  columns.keep(table.groupingStatus);
   { const GroupingTable done = std::move(table); }
   report(request, 91);
 

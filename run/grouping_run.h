@@ -1,16 +1,17 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
 
-#include "classification/class_code.h"
-#include "run/episode_reader.h"
-#include "run/episode_table.h"
-#include "run/large_buffer.h"
+#include "episode_file/class_code.h"
+#include "episode_file/episode_reader.h"
+#include "episode_file/episode_table.h"
+#include "platform/column_memory.h"
+#include "platform/run_error.h"
 #include "run/progress_sink.h"
-#include "run/run_error.h"
 
 namespace qelvo {
 
@@ -24,6 +25,8 @@ using PreviewRow = std::array<std::string, kFieldCount + 1>;
 /// What a run returns: the output table (the records as read beside their class codes),
 /// and the preview copy when one was asked for.
 struct GroupingResult {
+  /// The memory of the run's columns; it goes after them.
+  std::unique_ptr<ColumnMemory> memory;
   EpisodeTable records;
   Column<ClassCode> qelvov11;
   /// The preview copy's first rows (up to kPreviewRows); empty unless asked for.
@@ -51,9 +54,11 @@ class GroupingRun {
   static Result<GroupingResult> perform(const RunRequest& request);
 
   /// Stages 2 to 12 on a file already read: the output table (and the preview copy when
-  /// asked for), reporting 15 to 95 to the request's sink. Writes nothing; fails when
-  /// stopped, or when the preview's records cannot be read again.
-  static Result<GroupingResult> group(EpisodeFile file, const RunRequest& request);
+  /// asked for), reporting 15 to 95 to the request's sink. The columns come from `memory`,
+  /// which the file's code columns should come from too (a new one when none is given).
+  /// Writes nothing; fails when stopped, or when the preview's records cannot be read again.
+  static Result<GroupingResult> group(EpisodeFile file, const RunRequest& request,
+                                      std::unique_ptr<ColumnMemory> memory = nullptr);
 };
 
 }  // namespace qelvo

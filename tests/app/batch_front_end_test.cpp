@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "run/grouped_file_name.h"
+#include "episode_file/grouped_file_name.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 

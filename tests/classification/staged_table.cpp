@@ -5,8 +5,8 @@
 #include "classification/class_assignment.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
-#include "run/episode_reader.h"
-#include "run/normalise.h"
+#include "episode_file/episode_reader.h"
+#include "classification/normalise.h"
 
 namespace qelvo::test {
 

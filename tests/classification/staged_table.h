@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/grouping_table.h"
+#include "classification/grouping_table.h"
 
 namespace qelvo::test {
 

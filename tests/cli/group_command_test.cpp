@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "run/grouped_file_name.h"
+#include "episode_file/grouped_file_name.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 

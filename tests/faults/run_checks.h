@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "run/progress_sink.h"
-#include "run/run_error.h"
+#include "platform/run_error.h"
 
 namespace qelvo::faults {
 

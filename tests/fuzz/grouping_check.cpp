@@ -7,8 +7,8 @@
 
 #include "fuzz/reference_reader.h"
 #include "fuzz/valid_class_codes.h"
-#include "run/episode_reader.h"
-#include "run/episode_writer.h"
+#include "episode_file/episode_reader.h"
+#include "episode_file/episode_writer.h"
 #include "run/grouping_run.h"
 
 namespace qelvo::fuzz {

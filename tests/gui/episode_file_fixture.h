@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/colnames.h"
+#include "episode_file/colnames.h"
 
 namespace qelvo::test {
 

@@ -15,8 +15,8 @@
 #endif
 
 #include "bench/episode_generator.h"
-#include "run/episode_reader.h"
-#include "run/episode_writer.h"
+#include "episode_file/episode_reader.h"
+#include "episode_file/episode_writer.h"
 #include "support/episode_lines.h"
 #include "support/temp_folder.h"
 

@@ -12,7 +12,7 @@
 #include "app/batch_front_end.h"
 #include "episode_lines.h"
 #include "run/build_settings.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 
 namespace qelvo {
 namespace {

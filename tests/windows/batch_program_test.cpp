@@ -11,7 +11,7 @@
 #include "child_process.h"
 #include "episode_lines.h"
 #include "run/build_settings.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 
 namespace qelvo {
 namespace {

@@ -7,7 +7,7 @@
 #endif
 #include <windows.h>
 
-#include "run/platform.h"
+#include "platform/platform.h"
 
 namespace qelvo::test {
 

@@ -8,7 +8,7 @@
 
 #include "child_process.h"
 #include "episode_lines.h"
-#include "run/platform.h"
+#include "platform/platform.h"
 #include "test_folder.h"
 
 namespace qelvo {

@@ -7,8 +7,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "run/grouped_file_name.h"
-#include "run/platform.h"
+#include "episode_file/grouped_file_name.h"
+#include "platform/platform.h"
 
 namespace qelvo::test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "episode_lines.h"
-#include "run/grouped_file_name.h"
+#include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
 #include "test_folder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/group_command.h"
-#include "run/grouped_file_name.h"
+#include "episode_file/grouped_file_name.h"
 
 namespace qelvo {
 namespace {

@@ -1,0 +1,89 @@
+#include "classification/normalise.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace qelvo {
+
+namespace {
+
+/// What normalisation makes of each half-byte value of one field (see CodeColumns).
+using DigitMap = std::array<std::uint8_t, 16>;
+
+/// Keeps the listed one-digit codes and turns every other value into 9; kNotDigit (a text
+/// that is not one digit, missing included) is in no list and becomes 9 too.
+constexpr DigitMap keep(std::string_view codes) {
+  DigitMap map{};
+  for (std::uint8_t& value : map) value = 9;
+  for (char c : codes) map[static_cast<std::size_t>(c - '0')] = static_cast<std::uint8_t>(c - '0');
+  return map;
+}
+
+constexpr DigitMap kUnchanged = [] {
+  DigitMap map{};
+  for (std::size_t v = 0; v < map.size(); ++v) map[v] = static_cast<std::uint8_t>(v);
+  return map;
+}();
+constexpr DigitMap kSetting = [] {
+  DigitMap map = keep("13");
+  map[3] = 2;
+  return map;
+}();
+constexpr DigitMap kAssessmentOnly = keep("12");
+constexpr DigitMap kAgeGroup = keep("123");
+constexpr DigitMap kPhase = keep("1234");
+constexpr DigitMap kMhls = keep("12");
+
+/// The highest valid item value of field f: the valid item codes are "0" up to it.
+std::uint8_t highestItemValue(std::size_t f) { return colnames[f].starts_with("lsp") ? 3 : 4; }
+
+/// The map of each field 1 to 58 in one stage (index 0 unused).
+using FieldMaps = std::array<const DigitMap*, kFieldCount>;
+
+/// Applies every field's map to every row, one byte (two fields) at a time.
+void applyMaps(CodeColumns& fields, const FieldMaps& maps) {
+  for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+    const DigitMap& low = *maps[2 * c + 1];
+    const DigitMap& high = *maps[2 * c + 2];
+    if (&low == &kUnchanged && &high == &kUnchanged) continue;
+    std::array<std::uint8_t, 256> byteMap{};
+    for (std::size_t b = 0; b < byteMap.size(); ++b) byteMap[b] = static_cast<std::uint8_t>(low[b & 0x0F] | high[b >> 4] << 4);
+    for (std::uint8_t& byte : fields.byteColumn(c)) byte = byteMap[byte];
+  }
+}
+
+FieldMaps unchanged() {
+  FieldMaps maps{};
+  maps.fill(&kUnchanged);
+  return maps;
+}
+
+}  // namespace
+
+void normaliseCodes(GroupingTable& table) {
+  FieldMaps maps = unchanged();
+  maps[field::setting] = &kSetting;
+  maps[field::assessmentonly] = &kAssessmentOnly;
+  maps[field::ageGroup] = &kAgeGroup;
+  maps[field::phase] = &kPhase;
+  maps[field::mhls] = &kMhls;
+  applyMaps(table.fields, maps);
+}
+
+void normaliseItems(GroupingTable& table) {
+  // Every item rule keeps the values from 0 up to a highest one and makes the rest 9, which
+  // a compare does for 16 bytes at a time where a table lookup takes one byte at a time.
+  for (std::size_t c = CodeColumns::byteColumnOf(kFirstItemField); c < CodeColumns::kByteColumns; ++c) {
+    const std::size_t low = 2 * c + 1;
+    const std::uint8_t lowHighest = low >= kFirstItemField ? highestItemValue(low) : 15;  // 15: no item, kept
+    const std::uint8_t highHighest = highestItemValue(low + 1);
+    for (std::uint8_t& byte : table.fields.byteColumn(c)) {
+      const std::uint8_t lowValue = byte & 0x0F;
+      const std::uint8_t highValue = byte >> 4;
+      byte = static_cast<std::uint8_t>((lowValue > lowHighest ? 9 : lowValue) | (highValue > highHighest ? 9 : highValue) << 4);
+    }
+  }
+}
+
+}  // namespace qelvo

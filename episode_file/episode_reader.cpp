@@ -1,0 +1,457 @@
+#include "episode_file/episode_reader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <optional>
+
+#include "episode_file/byte_masks.h"
+#include "episode_file/line_breaks.h"
+#include "episode_file/record_bounds.h"
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define QELVO_SCAN_DISPATCH 1
+#include <immintrin.h>
+#endif
+
+namespace qelvo {
+
+namespace {
+
+/// The plain-record scan that reads use: the fastest this processor runs, unless a test chose.
+std::atomic<PlainScan>& chosenPlainScan() {
+  static std::atomic<PlainScan> chosen{availablePlainScans().back()};
+  return chosen;
+}
+
+/// Room for the records of `bytes` bytes of a file at `perByte` records a byte, and a tenth
+/// more. Columns too short for a file grow as it is read.
+std::size_t recordsAt(double perByte, std::uint64_t bytes) {
+  return static_cast<std::size_t>(perByte * static_cast<double>(bytes) * 1.1) + 1024;
+}
+
+/// Room for the records of the file whose first block `first` is: its line breaks and one
+/// more when the block is the whole file; otherwise as many records as the file's size
+/// holds at the block's density of line breaks.
+std::size_t estimateRecords(const BlockReader& first, std::uint64_t fileSize) {
+  const std::uint64_t lineBreaks = countLineBreaks(first.begin(), first.end());
+  if (first.final()) return static_cast<std::size_t>(lineBreaks + 1);
+  return recordsAt(static_cast<double>(lineBreaks + 1) / static_cast<double>(first.end() - first.begin()), fileSize);
+}
+
+}  // namespace
+
+/// Scans the file once, block by block: record boundaries, field counts, quoting errors,
+/// and the code form of fields 1 to 58 (see CodeColumns).
+class EpisodeReader {
+ public:
+  /// Reads `source`; the code columns come from `memory`.
+  static Result<EpisodeFile> parse(std::shared_ptr<EpisodeSource> source, std::pmr::memory_resource& memory);
+
+ private:
+  /// A reader of the block [data, data + size), which kPadding line breaks follow; `final`
+  /// when the block reaches the end of the file.
+  EpisodeReader(const char* data, std::size_t size, bool final, const std::string& name, CodeColumns& codes)
+      : data_(data), end_(data + size), final_(final), name_(name), plainScan_(chosenPlainScan().load()) {
+    retarget(codes);
+  }
+
+  /// Stores into `codes` from now on (after they grew).
+  void retarget(CodeColumns& codes) {
+    codeBase_ = codes.byteColumn(0).data();
+    stride_ = codes.capacity();
+  }
+
+  /// The half-byte values of the record being scanned, one byte per field, at the field's
+  /// index: fields 1 to 58 are kept, field 0 and fields 59 up land in bytes that are never
+  /// read, or wrap around (a record that has them is refused). A field that the record does
+  /// not have keeps kNotDigit. The scans fill it from scratch.
+  /// A scan that ends with the record's end gives fields 1 to 58 in `packed` too, two to a
+  /// byte as in the code columns.
+  struct FieldDigits {
+    alignas(64) std::array<std::uint8_t, 128> digit;
+    alignas(32) std::array<std::uint8_t, 32> packed;
+    void clear() { digit.fill(CodeColumns::kNotDigit); }
+    void put(std::size_t field, bool oneByte, char text) {
+      digit[field & 63] = oneByte ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)] : CodeColumns::kNotDigit;
+    }
+    /// Packs fields 1 to 58 of `digit`.
+    void pack() {
+#ifdef QELVO_SSE2
+      // In each 16-bit lane the low byte is an odd field, the high byte the even one after it.
+      const auto pairs = [](const std::uint8_t* from) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        return _mm_or_si128(_mm_and_si128(v, _mm_set1_epi16(0x00FF)), _mm_slli_epi16(_mm_srli_epi16(v, 8), 4));
+      };
+      for (std::size_t half = 0; half < 2; ++half) {
+        const std::uint8_t* const first = digit.data() + 1 + 32 * half;
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed.data() + 16 * half),
+                        _mm_packus_epi16(pairs(first), pairs(first + 16)));
+      }
+#else
+      for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+        packed[c] = static_cast<std::uint8_t>(digit[2 * c + 1] | digit[2 * c + 2] << 4);
+      }
+#endif
+    }
+  };
+
+  /// Stores fields 1 to 58, packed, as row `row` of the code columns.
+  void storeCodes(const FieldDigits& fields, std::size_t row) const {
+    std::uint8_t* const base = codeBase_ + row;
+    const std::size_t stride = stride_;
+    // Unrolled: as a loop, counting and testing cost more than the stores themselves.
+#pragma GCC unroll 32
+    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = fields.packed[c];
+  }
+
+  /// Where a record ends and what it holds.
+  struct RecordScan {
+    const char* end = nullptr;  // its line break, the end of the data, or nullptr when the
+                                // record may go on in the next block
+    std::size_t fields = 0;
+    bool quoted = false;  // a double quote somewhere: not verbatim
+  };
+
+  /// Scans a record without double quotes; returns std::nullopt at the first double quote.
+  std::optional<RecordScan> scanPlainRecord(const char* start, FieldDigits& codes) const {
+#ifdef QELVO_SCAN_DISPATCH
+    if (plainScan_ == PlainScan::kCompress) return scanPlainRecordWithCompress(start, codes);
+    if (plainScan_ == PlainScan::kPopcount) return scanPlainRecordWithPopcount(start, codes);
+#endif
+    return scanPlainRecordPortable(start, codes);
+  }
+  // The same scan, compiled once for any processor and once for one that counts bits in an
+  // instruction (nearly every x86 processor since 2008), chosen when the program runs.
+  [[gnu::always_inline]] inline std::optional<RecordScan> scanPlainRecordBody(const char* start,
+                                                                             FieldDigits& codes) const;
+  std::optional<RecordScan> scanPlainRecordPortable(const char* start, FieldDigits& codes) const;
+#ifdef QELVO_SCAN_DISPATCH
+  std::optional<RecordScan> scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const;
+  // The scan for processors with AVX-512 byte compression and permutation (VBMI2, VBMI): the
+  // first bytes of a block's fields are gathered in field order by one instruction, and the
+  // record's fields in one register.
+  std::optional<RecordScan> scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const;
+#endif
+  /// Scans any record, quotes included. Where the block ends before the record is known to
+  /// be whole or wrong, the scan's end is nullptr.
+  Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, FieldDigits& codes);
+
+  const char* data_;
+  const char* end_;
+  bool final_;
+  const std::string& name_;
+  std::uint8_t* codeBase_;
+  std::size_t stride_;
+  PlainScan plainScan_;
+};
+
+namespace {
+
+[[gnu::always_inline]] inline std::size_t popcount64(std::uint64_t mask) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<std::size_t>(__builtin_popcountll(mask));  // an instruction where the caller allows it
+#else
+  return static_cast<std::size_t>(std::popcount(mask));
+#endif
+}
+
+}  // namespace
+
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordBody(const char* start,
+                                                                            FieldDigits& codes) const {
+  // 64 bytes at a time, as bit masks: the record's commas up to the first double quote, CR
+  // or LF (its end). A field is one byte long when a field starts at that byte (the
+  // record's first byte, or one after a comma) and another field or the record ends right
+  // after it; its index is the number of commas before it. Fields that are not one byte
+  // long keep kNotDigit.
+  codes.clear();
+  const char* const data = data_;
+  const auto pos = static_cast<std::size_t>(start - data);
+  std::size_t base = pos & ~std::size_t{63};
+  std::uint64_t fromPos = ~std::uint64_t{0} << (pos - base);
+  std::uint64_t fieldStarts = std::uint64_t{1} << (pos - base);
+  std::size_t field = 0;  // index of the field that holds the block's first byte of the record
+  for (;;) {
+    const char* const block = data + base;
+    const std::uint64_t stops = byteMask64<'"', '\r', '\n'>(block) & fromPos;
+    const std::uint64_t stop = stops & (0 - stops);  // the first, or 0
+    const std::uint64_t record = stop != 0 ? fromPos & (stop - 1) : fromPos;
+    const std::uint64_t commas = byteMask64<','>(block) & record;
+    fieldStarts |= commas << 1;
+    std::uint64_t fieldEnds = (commas | stop) >> 1;
+    if (stop == 0) {
+      // The record goes on: the block's last byte ends a field when the next block starts
+      // with a comma or the record's end. (The padding after the data ends every record
+      // before the last block that can be read.)
+      const char next = block[64];
+      if (next == ',' || next == '"' || next == '\r' || next == '\n') fieldEnds |= std::uint64_t{1} << 63;
+    }
+    for (std::uint64_t one = fieldStarts & fieldEnds & record & ~commas; one != 0; one &= one - 1) {
+      const int at = std::countr_zero(one);
+      codes.put(field + popcount64(commas & ((std::uint64_t{1} << at) - 1)), true, block[at]);
+    }
+    field += popcount64(commas);
+    if (stop != 0) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
+      if (data[at] == '"') return std::nullopt;
+      codes.pack();
+      return RecordScan{data + at, field + 1, false};
+    }
+    fieldStarts = commas >> 63;  // a comma at the block's last byte: a field starts the next block
+    base += 64;
+    fromPos = ~std::uint64_t{0};
+  }
+}
+
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordPortable(const char* start,
+                                                                                FieldDigits& codes) const {
+  return scanPlainRecordBody(start, codes);
+}
+
+#ifdef QELVO_SCAN_DISPATCH
+__attribute__((target("popcnt"))) std::optional<EpisodeReader::RecordScan>
+EpisodeReader::scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const {
+  return scanPlainRecordBody(start, codes);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) std::optional<EpisodeReader::RecordScan>
+EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const {
+  // The masks of the portable scan, from one compare per byte kind. Every field has one
+  // start (the record's first byte, or the byte after a comma), so the k-th field start of
+  // the record is field k: the bytes at the field starts, compressed into field order, are
+  // the fields' first bytes, and become digits where the field is one byte long.
+  const char* const data = data_;
+  const auto pos = static_cast<std::size_t>(start - data);
+  std::size_t base = pos & ~std::size_t{63};
+  std::uint64_t fromPos = ~std::uint64_t{0} << (pos - base);
+  std::uint64_t fieldStarts = std::uint64_t{1} << (pos - base);
+  std::size_t commasBefore = 0;  // the record's commas before this block
+  std::size_t startsBefore = 0;  // the record's field starts before this block
+  const __m512i notDigit = _mm512_set1_epi8(static_cast<char>(CodeColumns::kNotDigit));
+  const __m512i lanes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+                                        25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                                        4, 3, 2, 1, 0);
+  __m512i fields = notDigit;  // the values of fields 0 to 63, gathered block by block
+  for (;;) {
+    const char* const block = data + base;
+    const __m512i bytes = _mm512_loadu_si512(block);
+    const std::uint64_t stops = (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
+                                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
+                                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))) &
+                                fromPos;
+    const std::uint64_t stop = stops & (0 - stops);  // the first, or 0
+    const std::uint64_t record = stop != 0 ? fromPos & (stop - 1) : fromPos;
+    const std::uint64_t commas = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(',')) & record;
+    fieldStarts = (fieldStarts | commas << 1) & (record | stop);
+    std::uint64_t fieldEnds = (commas | stop) >> 1;
+    if (stop == 0) {
+      const char next = block[64];  // as in the portable scan
+      if (next == ',' || next == '"' || next == '\r' || next == '\n') fieldEnds |= std::uint64_t{1} << 63;
+    }
+    const std::uint64_t oneByte = fieldStarts & fieldEnds & record & ~commas;
+    const __m512i values = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+    const std::uint64_t digits = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(9)) & oneByte;
+    const __m512i inFieldOrder =
+        _mm512_mask_compress_epi8(notDigit, fieldStarts, _mm512_mask_blend_epi8(digits, notDigit, values));
+    // Placed from the block's first field on, in the register; the fields after the block's
+    // last read kNotDigit until a later block fills them. Fields from 64 on are never read
+    // (such a record is refused).
+    if (startsBefore < 64) {
+      fields = _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0} << startsBefore,
+                                            _mm512_sub_epi8(lanes, _mm512_set1_epi8(static_cast<char>(startsBefore))),
+                                            inFieldOrder);
+    }
+    startsBefore += popcount64(fieldStarts);
+    commasBefore += popcount64(commas);
+    if (stop != 0) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
+      if (data[at] == '"') return std::nullopt;
+      // Fields 1 to 58, two to a byte: in each 16-bit lane of the fields from 1 on, the low
+      // byte is an odd field and the high byte the even one after it.
+      // (The masked forms, with every lane taken, spare the compiler an undefined source.)
+      const __m512i fromOne =
+          _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0}, _mm512_add_epi8(lanes, _mm512_set1_epi8(1)), fields);
+      const __m512i pairs = _mm512_or_si512(_mm512_and_si512(fromOne, _mm512_set1_epi16(0x00FF)),
+                                            _mm512_and_si512(_mm512_srli_epi16(fromOne, 4), _mm512_set1_epi16(0x00F0)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()),
+                         _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
+      return RecordScan{data + at, commasBefore + 1, false};
+    }
+    fieldStarts = commas >> 63;
+    base += 64;
+    fromPos = ~std::uint64_t{0};
+  }
+}
+#endif
+
+std::vector<PlainScan> availablePlainScans() {
+  std::vector<PlainScan> scans{PlainScan::kPortable};
+#ifdef QELVO_SCAN_DISPATCH
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("popcnt")) scans.push_back(PlainScan::kPopcount);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+      __builtin_cpu_supports("popcnt")) {
+    scans.push_back(PlainScan::kCompress);
+  }
+#endif
+  return scans;
+}
+
+void usePlainScan(PlainScan scan) { chosenPlainScan().store(scan); }
+
+Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
+                                                                  FieldDigits& codes) {
+  const char* p = start;
+  std::size_t field = 0;
+  bool quoted = false;
+  for (;;) {
+    const char* const fieldStart = p;
+    bool oneByte;
+    const char* text;  // the text's first byte
+    p = fieldEnd(fieldStart, end_);
+    if ((p == nullptr || p == end_) && !final_) return RecordScan{};  // read on first
+    if (p == nullptr) {
+      return RunError{name_, line + countLineBreaks(start, fieldStart),
+                      "a quoted field has no closing double quote; add the missing quote or remove the "
+                      "opening one"};
+    }
+    if (*fieldStart == '"') {
+      quoted = true;
+      // The text inside the quotes is one byte long only when exactly one byte stands there.
+      oneByte = p - fieldStart == 3;
+      text = fieldStart + 1;
+      if (*p != ',' && *p != '\r' && *p != '\n') {
+        return RunError{name_, line + countLineBreaks(start, p),
+                        "text follows the closing double quote of a field; put the whole field in quotes "
+                        "and double every double quote inside it"};
+      }
+    } else {
+      // A double quote inside an unquoted field is text.
+      quoted |= std::memchr(fieldStart, '"', static_cast<std::size_t>(p - fieldStart)) != nullptr;
+      oneByte = p - fieldStart == 1;
+      text = fieldStart;
+    }
+    codes.put(field, oneByte, *text);
+    ++field;
+    if (*p != ',') {
+      codes.pack();
+      return RecordScan{p, field, quoted};
+    }
+    ++p;
+  }
+}
+
+Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
+                                         std::pmr::memory_resource& memory) {
+  const std::string& name = source->name();
+  EpisodeFile file;
+  EpisodeTable& table = file.records;
+  BlockReader block(*source, 0, true);
+  if (!block.final()) {
+    if (std::optional<RunError> failure = block.advance(block.end())) return *failure;
+  }
+  const std::size_t capacity = estimateRecords(block, source->sizeWhenOpened());
+  file.codes = CodeColumns(capacity, memory);
+  table.starts_.reserve(capacity / EpisodeTable::kStartEvery + 1);
+  table.kinds_.reserve(capacity / EpisodeTable::kKindsPerByte + 1);
+
+  const char* p = block.begin();
+  // The first block holds at least kMinBlockSize bytes, or the whole file.
+  const auto size = static_cast<std::size_t>(block.end() - p);
+  // A UTF-16 (or UTF-32) file would read as fields full of NUL bytes that match no code:
+  // every record would be graded as invalid instead of the file being refused.
+  if (size >= 2 && (std::memcmp(p, "\xFF\xFE", 2) == 0 || std::memcmp(p, "\xFE\xFF", 2) == 0)) {
+    return RunError{name, 1, "the file is saved as UTF-16 or UTF-32 (Unicode text); save it as CSV in UTF-8 "
+                             "and run again"};
+  }
+  if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+    table.hasByteOrderMark_ = true;
+    p += 3;
+  }
+
+  bool lineBreakSeen = false;
+  std::uint64_t line = 1;  // physical line where the scan stands
+  std::size_t row = 0;
+  for (;;) {
+    const char* const end = block.end();
+    EpisodeReader reader(block.begin(), static_cast<std::size_t>(end - block.begin()), block.final(), name,
+                         file.codes);
+    // Records and line breaks that the block holds whole; the first one that may go on in
+    // the next block is scanned again from its start there.
+    while (p < end) {
+      // Consume a line break; a second one in a row ends an empty line, which holds no record.
+      if (*p == '\n' || *p == '\r') {
+        if (*p == '\r' && p + 1 == end && !block.final()) break;  // an LF may follow
+        const bool crlf = *p == '\r' && p + 1 < end && p[1] == '\n';
+        if (!lineBreakSeen) {
+          table.crlf_ = crlf;
+          lineBreakSeen = true;
+        }
+        p += crlf ? 2 : 1;
+        ++line;
+        continue;
+      }
+      if (row == file.codes.capacity()) {
+        // More records than the first block let expect: room for half as many again, or
+        // for the rest of the file at the density read so far, whichever is more.
+        const std::uint64_t done = block.offsetOf(p);
+        const std::uint64_t rest = source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), done);
+        const double perByte = static_cast<double>(row) / static_cast<double>(done + 1);
+        file.codes.grow(row, row + std::max(row / 2, recordsAt(perByte, rest)));
+        reader.retarget(file.codes);
+      }
+
+      const std::uint64_t recordLine = line;
+      FieldDigits codes;
+      std::optional<RecordScan> scan = reader.scanPlainRecord(p, codes);
+      if (!scan) {
+        codes.clear();  // the plain scan may have filled some fields before its quote
+        Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, codes);
+        if (!quoted) return quoted.error();
+        scan = quoted.value();
+        if (scan->end == nullptr) break;
+      }
+      if (scan->end == end && !block.final()) break;
+      if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
+      if (scan->fields > kFieldCount) {
+        return RunError{name, recordLine,
+                        "the record has " + std::to_string(scan->fields) +
+                            " fields, but an episode record has at most " + std::to_string(kFieldCount) +
+                            "; remove the extra fields or put fields that hold commas in double quotes"};
+      }
+      reader.storeCodes(codes, row);
+      const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
+                                      : scan->fields != kFieldCount ? EpisodeTable::kPlain
+                                                                    : EpisodeTable::kVerbatim;
+      table.add(block.offsetOf(p), kind);
+      ++row;
+      p = scan->end;  // on the record's line break, or at the end
+    }
+    if (block.final()) break;
+    if (std::optional<RunError> failure = block.advance(p)) return *failure;
+    p = block.begin();
+  }
+
+  file.codes.setRows(row);
+  table.bytesRead_ = block.bytesRead();
+  table.digest_ = block.digest();
+  table.source_ = std::move(source);
+  return file;
+}
+
+Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSize,
+                                    std::pmr::memory_resource& memory) {
+  Result<std::shared_ptr<EpisodeSource>> source = EpisodeSource::open(path, blockSize);
+  if (!source) return source.error();
+  return EpisodeReader::parse(std::move(source.value()), memory);
+}
+
+Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name, std::size_t blockSize) {
+  return EpisodeReader::parse(EpisodeSource::fromMemory(content, name, blockSize), ColumnMemory::system());
+}
+
+}  // namespace qelvo

@@ -1,0 +1,160 @@
+#include "episode_file/episode_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/column_memory.h"
+#include "platform/platform.h"
+
+namespace qelvo {
+
+namespace {
+
+/// The writer's block: one huge page where the system has them, which spares a page fault
+/// per 4 KB on every run. It is written out once fewer than 64 KB of it are left.
+constexpr std::size_t kBlockSize = std::size_t{2} << 20;
+constexpr std::size_t kFlushSize = kBlockSize - (std::size_t{64} << 10);
+
+/// The writer's block: appends without the bookkeeping of a string, a verbatim line in three
+/// copies of fixed or known length. Grows for a line longer than what is left of it.
+class BlockText {
+ public:
+  BlockText(std::size_t capacity, std::pmr::memory_resource& memory) : bytes_(capacity, memory) {}
+
+  [[nodiscard]] const char* data() const { return bytes_.data(); }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  void clear() { size_ = 0; }
+
+  void append(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  void push_back(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  /// `bytes`, a comma, the code and the line break.
+  void appendLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak) {
+    char* at = room(bytes.size() + kLineEndRoom);
+    std::memcpy(at, bytes.data(), bytes.size());
+    at += bytes.size();
+    *at++ = ',';
+    // A code's characters in one copy of fixed length; only the code's own count is kept.
+    std::memcpy(at, code.view().data(), ClassCode::kMaxSize);
+    at += code.view().size();
+    at[0] = lineBreak[0];
+    if (lineBreak.size() == 2) at[1] = lineBreak[1];
+    size_ = static_cast<std::size_t>(at + lineBreak.size() - bytes_.data());
+  }
+
+ private:
+  static constexpr std::size_t kLineEndRoom = 1 + ClassCode::kMaxSize + 2;
+
+  /// Where `n` more bytes go; makes room for them.
+  char* room(std::size_t n) {
+    if (bytes_.size() - size_ < n) {
+      Column<char> grown(std::max(2 * bytes_.size(), size_ + n), bytes_.get_allocator());
+      std::memcpy(grown.data(), bytes_.data(), size_);
+      bytes_.swap(grown);
+    }
+    return bytes_.data() + size_;
+  }
+
+  Column<char> bytes_;
+  std::size_t size_ = 0;
+};
+
+/// The grouped line of a verbatim record: its bytes, a comma, the code and the line break.
+void appendVerbatimLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, BlockText& out) {
+  out.appendLine(bytes, code, lineBreak);
+}
+void appendVerbatimLine(std::string_view bytes, const ClassCode& code, std::string_view lineBreak, std::string& out) {
+  out.append(bytes);
+  out.push_back(',');
+  out.append(code.view());
+  out.append(lineBreak);
+}
+
+bool needsQuotes(std::string_view text) {
+  return text.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+template <class Text>
+void appendField(std::string_view text, Text& out) {
+  if (!needsQuotes(text)) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+/// Appends the grouped line of one record.
+template <class Text>
+void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_view lineBreak,
+                std::string& scratch, Text& out) {
+  if (record.isVerbatim()) {
+    appendVerbatimLine(record.bytes(), code, lineBreak, out);
+    return;
+  }
+  const RecordFields fields = record.fields(scratch);
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    if (i != 0) out.push_back(',');
+    if (fields[i]) appendField(*fields[i], out);
+  }
+  out.push_back(',');
+  out.append(code.view());
+  out.append(lineBreak);
+}
+
+/// Appends every grouped line to `out`, handing `out` to `flush` whenever it has grown past
+/// kFlushSize; stops early when `flush` returns false. Fails when the episode file cannot be
+/// read again or has changed since it was read.
+template <class Text, class Flush>
+std::optional<RunError> appendLines(const EpisodeTable& records, std::span<const ClassCode> codes, Text& out,
+                                    Flush&& flush) {
+  std::string scratch;
+  if (records.hasByteOrderMark()) out.append("\xEF\xBB\xBF");
+  const std::string_view lineBreak = records.lineBreak();
+  EpisodeTable::Walk walk = records.walk();
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::optional<EpisodeRecord> record = walk.next();
+    if (!record) return walk.failure();
+    appendLine(*record, codes[i], lineBreak, scratch, out);
+    if (out.size() >= kFlushSize && !flush(out)) return std::nullopt;
+  }
+  return walk.finish();
+}
+
+}  // namespace
+
+std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::span<const ClassCode> codes,
+                                           std::string& out) {
+  return appendLines(records, codes, out, [](std::string&) { return true; });
+}
+
+std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
+                                         const std::string& outputPath, std::pmr::memory_resource& memory) {
+  Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(outputPath);
+  if (!file) return file.error();
+  platform::AtomicFile& target = *file.value();
+
+  BlockText out(kBlockSize, memory);
+  // A failed write is kept by the file and reported by commit; a failed read ends the run
+  // here, and the temporary file goes with `file`.
+  if (std::optional<RunError> failure = appendLines(records, codes, out, [&target](BlockText& chunk) {
+        const bool written = target.write(chunk.data(), chunk.size());
+        chunk.clear();
+        return written;
+      })) {
+    return failure;
+  }
+  target.write(out.data(), out.size());
+  return target.commit();
+}
+
+}  // namespace qelvo

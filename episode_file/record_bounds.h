@@ -1,0 +1,79 @@
+#pragma once
+// Where fields and records end in a buffer whose data is followed by line-break padding
+// (a block of the file), shared by the reader and by the record walk so that both always
+// agree on where a record ends.
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "episode_file/byte_masks.h"
+
+namespace qelvo {
+
+/// The bytes that end an unquoted field: a comma or a line break.
+inline constexpr std::array<bool, 256> kEndsUnquotedField = [] {
+  std::array<bool, 256> table{};
+  table[','] = true;
+  table['\r'] = true;
+  table['\n'] = true;
+  return table;
+}();
+
+/// The double quote that closes a quoted field whose text starts at `text` (a doubled
+/// double quote is text), or nullptr when none stands before `end`.
+inline const char* closingQuote(const char* text, const char* end) {
+  const char* q = text;
+  for (;;) {
+    q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
+    if (q == nullptr || q + 1 >= end || q[1] != '"') return q;
+    q += 2;
+  }
+}
+
+/// The byte after the field that starts at `field`: for an unquoted field (where a double
+/// quote is text) the comma or line break that ends it, for a quoted field the byte after
+/// its closing quote; nullptr when that quote is missing. `end` is the end of the data.
+inline const char* fieldEnd(const char* field, const char* end) {
+  if (*field == '"') {
+    const char* const q = closingQuote(field + 1, end);
+    return q == nullptr ? nullptr : q + 1;
+  }
+  const char* p = field;
+  while (!kEndsUnquotedField[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+/// The end (its line break, or `end`) of a record that starts at `start` and may hold
+/// quoted fields. A quoted field without its closing quote runs on to `end`.
+inline const char* quotedRecordEnd(const char* start, const char* end) {
+  const char* p = start;
+  for (;;) {
+    p = fieldEnd(p, end);
+    if (p == nullptr) return end;
+    if (*p != ',') return p;
+    ++p;
+  }
+}
+
+/// The first CR or LF at or after `p`. Reads up to 63 bytes past it, which the padding
+/// after the data allows.
+inline const char* findLineBreak(const char* p) {
+  // Whole 64-byte steps from `p`: records of similar length then take the same number of
+  // steps, so the loop's exit is predictable (steps carried over from the previous record
+  // or 16 bytes long measured slower).
+  for (;; p += 64) {
+    const std::uint64_t mask = byteMask64<'\r', '\n'>(p);
+    if (mask != 0) return p + std::countr_zero(mask);
+  }
+}
+
+/// The byte after the run of line breaks at `p`, or `end`: where the next record starts
+/// (empty lines hold no record).
+inline const char* skipLineBreaks(const char* p, const char* end) {
+  while (p < end && (*p == '\r' || *p == '\n')) ++p;
+  return p;
+}
+
+}  // namespace qelvo

@@ -1,0 +1,86 @@
+#pragma once
+// Everything that differs between Windows and other systems: paths, files, renames.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/column_memory.h"
+#include "platform/run_error.h"
+
+namespace qelvo::platform {
+
+/// A path from UTF-8 text, and back.
+std::filesystem::path pathFromUtf8(std::string_view text);
+std::string utf8FromPath(const std::filesystem::path& path);
+
+/// A file opened for reading.
+class InputFile {
+ public:
+  /// Opens the file at `path` (UTF-8). Fails with the reason when it does not exist, is a
+  /// folder or a device, or cannot be opened.
+  static Result<std::unique_ptr<InputFile>> open(const std::string& path);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  /// True for a regular file, which can be read again from any offset; false for a pipe
+  /// and the like, which can be read only once, in order.
+  [[nodiscard]] bool seekable() const { return seekable_; }
+  /// The file's size when it was opened; 0 when the system gives none (a pipe).
+  [[nodiscard]] std::uint64_t size() const { return size_; }
+  /// Reads up to `size` bytes from `offset` into `into`: fewer only at the end of the file.
+  /// A file that is not seekable must be read on from where the last read ended.
+  Result<std::size_t> read(std::uint64_t offset, char* into, std::size_t size);
+
+ private:
+  InputFile(std::string path, std::FILE* file, bool seekable, std::uint64_t size)
+      : path_(std::move(path)), file_(file), seekable_(seekable), size_(size) {}
+
+  std::string path_;
+  std::FILE* file_;
+  bool seekable_;
+  std::uint64_t size_;
+};
+
+/// A file that is written under a temporary name beside its destination and takes the
+/// destination's name only when commit() succeeds. Destroyed uncommitted, it removes its
+/// temporary file.
+class AtomicFile {
+ public:
+  static Result<std::unique_ptr<AtomicFile>> create(const std::string& destination);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  /// Appends bytes; false (with the reason kept for commit) when the system refuses them.
+  bool write(const char* data, std::size_t size);
+  /// Flushes, closes and renames over the destination.
+  std::optional<RunError> commit();
+
+ private:
+  struct Handle;
+  AtomicFile(std::string destination, std::filesystem::path temporary, std::unique_ptr<Handle> handle);
+  void discard();
+
+  std::string destination_;
+  std::filesystem::path temporary_;
+  std::unique_ptr<Handle> handle_;
+  std::string writeFailure_;
+};
+
+/// The program's arguments (without the program name) as UTF-8 text.
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+/// True when the stream is an interactive terminal that shows escape sequences (on Windows
+/// a console, whose virtual-terminal processing this turns on).
+bool isTerminal(std::FILE* stream);
+
+/// A plain-words reason for the last failed system call (errno or its Windows equivalent).
+std::string lastErrorText();
+
+}  // namespace qelvo::platform

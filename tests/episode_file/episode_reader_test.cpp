@@ -1,0 +1,241 @@
+#include "episode_file/episode_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/episode_lines.h"
+
+namespace qelvo {
+namespace {
+
+using Fields = std::vector<std::optional<std::string>>;  // leading fields; the rest must be missing
+
+struct ReadCase {
+  const char* name;
+  std::string input;
+  std::vector<Fields> records;
+};
+
+class ReaderCases : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReaderCases, ReadsRecordsAsTheirTexts) {
+  const ReadCase& c = GetParam();
+  const Result<EpisodeFile> file = parseEpisodeFile(c.input, "in.csv");
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  const EpisodeTable& table = file->records;
+  ASSERT_EQ(table.size(), c.records.size());
+  std::string scratch;
+  for (std::size_t r = 0; r < c.records.size(); ++r) {
+    const Result<StoredRecord> record = table.record(r);
+    ASSERT_TRUE(record) << record.error().message();
+    const RecordFields fields = record->fields(scratch);
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      const std::optional<std::string> expected = f < c.records[r].size() ? c.records[r][f] : std::nullopt;
+      const std::optional<std::string> actual =
+          fields[f] ? std::optional<std::string>(std::string(*fields[f])) : std::nullopt;
+      EXPECT_EQ(actual, expected) << "record " << r << " field " << f;
+    }
+  }
+}
+
+const std::string kFull = test::numberedFields(59);
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderCases,
+    ::testing::Values(
+        ReadCase{"QuotedComma", "\"a,b\",1\n", {{"a,b", "1"}}},
+        ReadCase{"QuotedLineBreaks", "\"x\ny\",2\n\"p\r\nq\",3\n", {{"x\ny", "2"}, {"p\r\nq", "3"}}},
+        ReadCase{"DoubledQuotes", "\"say \"\"hi\"\"\",\"\"\"\"\n", {{"say \"hi\"", "\""}}},
+        ReadCase{"QuotedEmptyIsMissing", "\"\",x\n", {{std::nullopt, "x"}}},
+        ReadCase{"ShortRecordLacksTheRest", "7,1\n", {{"7", "1"}}},
+        ReadCase{"TrailingCommaGivesMissingField", "7,1,\n", {{"7", "1", std::nullopt}}},
+        ReadCase{"ByteOrderMarkIsNotText", "\xEF\xBB\xBF" "5,1\n", {{"5", "1"}}},
+        ReadCase{"CrLf", "a\r\nb\r\n", {{"a"}, {"b"}}},
+        ReadCase{"LoneCr", "a\rb\r", {{"a"}, {"b"}}},
+        ReadCase{"MixedBreaks", "a\nb\r\nc\rd", {{"a"}, {"b"}, {"c"}, {"d"}}},
+        ReadCase{"EmptyLinesSkipped", "\n\na\n\n\r\n\rb\n\n", {{"a"}, {"b"}}},
+        ReadCase{"OnlyCommasIsARecord", ",,,\n", {{}}},
+        ReadCase{"OnlyBlanksIsARecord", "   \n", {{"   "}}},
+        ReadCase{"OnlyQuotesIsARecord", "\"\"\n", {{}}},
+        ReadCase{"QuoteInsideUnquotedFieldIsText", "ab\"c,1\"\"\n", {{"ab\"c", "1\"\""}}},
+        ReadCase{"TextsStayTexts", "NA,null,nan, 1,01,1.0\n", {{"NA", "null", "nan", " 1", "01", "1.0"}}},
+        ReadCase{"NoFinalLineBreak", "a,b", {{"a", "b"}}},
+        ReadCase{"HeaderLineIsARecord", "id,setting,assessmentonly\n1,3,2\n",
+                 {{"id", "setting", "assessmentonly"}, {"1", "3", "2"}}},
+        ReadCase{"FullRecord", kFull + "\n",
+                 {[] {
+                   Fields all;
+                   for (int i = 1; i <= 59; ++i) all.emplace_back("f" + std::to_string(i));
+                   return all;
+                 }()}},
+        ReadCase{"EmptyFile", "", {}},
+        ReadCase{"OnlyLineBreaks", "\r\n\n\r", {}}),
+    [](const ::testing::TestParamInfo<ReadCase>& test) { return std::string(test.param.name); });
+
+struct RejectCase {
+  const char* name;
+  std::string input;
+  std::uint64_t line;
+  const char* reasonPart;
+};
+
+class ReaderRejects : public ::testing::TestWithParam<RejectCase> {};
+
+TEST_P(ReaderRejects, NamesFileLineAndReason) {
+  const RejectCase& c = GetParam();
+  const Result<EpisodeFile> file = parseEpisodeFile(c.input, "in.csv");
+  ASSERT_FALSE(file.ok());
+  EXPECT_EQ(file.error().file, "in.csv");
+  EXPECT_EQ(file.error().line, c.line);
+  EXPECT_NE(file.error().reason.find(c.reasonPart), std::string::npos) << file.error().reason;
+  EXPECT_NE(file.error().message().find("in.csv: line " + std::to_string(c.line) + ": "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderRejects,
+    ::testing::Values(
+        RejectCase{"SixtyFields", "a\nb\n" + test::numberedFields(60) + "\n", 3, "60 fields"},
+        RejectCase{"SixtyFieldsAfterQuotedLineBreak", "\"x\ny\"\n" + test::numberedFields(61), 3, "61 fields"},
+        RejectCase{"SixtyFieldsAfterEmptyAndCrLines", "a\r\n\r\nb\rc\n" + test::numberedFields(60), 5, "60 fields"},
+        RejectCase{"UnterminatedQuote", "a\n\"b,c\nd\n", 2, "no closing double quote"},
+        RejectCase{"UnterminatedQuoteLaterInRecord", "a\nb,c\n\nx,\"y\n", 4, "no closing double quote"},
+        RejectCase{"TextAfterClosingQuote", "\"a\"b,c\n", 1, "text follows the closing double quote"},
+        RejectCase{"TextAfterClosingQuoteOnLaterLine", "ok\n\"a\nb\"c\n", 3, "text follows the closing double quote"}),
+    [](const ::testing::TestParamInfo<RejectCase>& test) { return std::string(test.param.name); });
+
+TEST(Reader, KeepsByteOrderMarkAndFirstLineBreak) {
+  struct Case {
+    std::string input;
+    bool bom;
+    std::string lineBreak;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF" "a\r\nb\n", true, "\r\n"},
+      {"a\nb\r\n", false, "\n"},
+      {"a\rb\r\n", false, "\n"},
+      {"\"x\r\ny\"\nb\r\n", false, "\n"},  // the break inside quotes does not count
+      {"a", false, "\n"},
+  };
+  for (const Case& c : cases) {
+    const Result<EpisodeFile> file = parseEpisodeFile(c.input, "in.csv");
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file->records.hasByteOrderMark(), c.bom) << c.input;
+    EXPECT_EQ(file->records.lineBreak(), c.lineBreak) << c.input;
+  }
+}
+
+TEST(Reader, VerbatimOnlyForFiftyNineFieldsWithoutQuotes) {
+  const std::string input = test::numberedFields(59) + "\n" + test::numberedFields(58) + "\n\"q\"," +
+                            test::numberedFields(58) + "\nx\"y," + test::numberedFields(58) + "\n";
+  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
+  ASSERT_TRUE(file.ok());
+  ASSERT_EQ(file->records.size(), 4u);
+  EXPECT_TRUE(file->records.record(0)->isVerbatim());
+  EXPECT_EQ(file->records.record(0)->bytes(), test::numberedFields(59));
+  EXPECT_FALSE(file->records.record(1)->isVerbatim());
+  EXPECT_FALSE(file->records.record(2)->isVerbatim());
+  EXPECT_FALSE(file->records.record(3)->isVerbatim());
+}
+
+TEST(Reader, GathersSingleByteFormOfCodedAndItemFields) {
+  // setting quoted "3", ageGroup "11" (two bytes), phase missing, lsp16Item16 "2"; record 2 is short.
+  const std::string input = test::episodeLine({{0, "9"}, {1, "\"3\""}, {3, "11"}, {58, "2"}}) + "\nx,1\n";
+  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
+  ASSERT_TRUE(file.ok());
+  const CodeColumns& codes = file->codes;
+  ASSERT_EQ(codes.rows(), 2u);
+  EXPECT_EQ(codes.code(1, 0), '3');
+  EXPECT_EQ(codes.code(3, 0), 0);
+  EXPECT_EQ(codes.code(4, 0), 0);
+  EXPECT_EQ(codes.code(58, 0), '2');
+  EXPECT_EQ(codes.code(1, 1), '1');
+  for (std::size_t f = 2; f < kFieldCount; ++f) EXPECT_EQ(codes.code(f, 1), 0) << f;
+}
+
+TEST(Reader, ManyShortRecordsAfterLongOnesOutgrowTheFirstEstimate) {
+  // Room for the records is judged from the first block: a file that starts with long
+  // records and goes on with short ones holds many more than that, and every one must keep
+  // its codes when the columns grow.
+  std::string input;
+  for (int i = 0; i < 4; ++i) input += "long" + std::string(300, 'z') + ",1\n";
+  constexpr std::size_t kShort = 6000;
+  for (std::size_t i = 0; i < kShort; ++i) input += "s," + std::to_string(i % 10) + ",," + std::to_string(9 - i % 10) + "\n";
+  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv", 1024);
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  ASSERT_EQ(file->records.size(), 4 + kShort);
+  const CodeColumns& codes = file->codes;
+  ASSERT_EQ(codes.rows(), 4 + kShort);
+  ASSERT_GT(codes.capacity(), 4 + kShort - 1);
+  for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(codes.code(1, r), '1') << r;
+  for (std::size_t i = 0; i < kShort; ++i) {
+    ASSERT_EQ(codes.code(1, 4 + i), static_cast<char>('0' + i % 10)) << i;
+    ASSERT_EQ(codes.code(2, 4 + i), 0) << i;
+    ASSERT_EQ(codes.code(3, 4 + i), static_cast<char>('9' - i % 10)) << i;
+  }
+}
+
+TEST(Reader, MissingFileAndFolderAreRefused) {
+  const Result<EpisodeFile> missing = readEpisodeFile("/nonexistent-folder/none.csv");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().file, "/nonexistent-folder/none.csv");
+  EXPECT_NE(missing.error().reason.find("does not exist"), std::string::npos);
+
+  const Result<EpisodeFile> folder = readEpisodeFile(QELVO_TEST_DATA_DIR);
+  ASSERT_FALSE(folder.ok());
+  EXPECT_NE(folder.error().reason.find("folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelvo
+
+namespace qelvo {
+namespace {
+
+/// Restores the reader's own choice of scan when a test that chose one ends.
+struct ScanChoice {
+  ~ScanChoice() { usePlainScan(availablePlainScans().back()); }
+};
+
+TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
+  // The scans work 64 bytes at a time; shifting the records across block boundaries by
+  // leading empty lines must not change a field or a code, with any scan this processor runs.
+  std::string digits;  // 59 one-byte fields: every field is a code
+  for (std::size_t f = 0; f < kFieldCount; ++f) digits += std::string(f == 0 ? "" : ",") + static_cast<char>('0' + f % 10);
+  const std::string records = test::episodeLine({{0, "id-1"}, {1, "3"}, {3, "2"}, {20, "4"}, {58, "1"}}) + "\n" +
+                              "\"q,1\",1,\"2\",x\"y,,\"\"\n" + test::numberedFields(59) + "\r\n" +
+                              test::episodeLine({{1, "1"}, {2, "12"}, {57, "3"}}) + "\n" + digits + "\n" +
+                              "4,,5,x,6,\n" + std::string(kFieldCount - 1, ',') + "7\n";
+  const ScanChoice restore;
+  usePlainScan(PlainScan::kPortable);
+  const Result<EpisodeFile> reference = parseEpisodeFile(records, "in.csv");
+  ASSERT_TRUE(reference.ok());
+  ASSERT_EQ(reference->records.size(), 7u);
+  EXPECT_EQ(reference->codes.code(9, 4), '9');
+  EXPECT_EQ(reference->codes.code(58, 4), '8');
+  EXPECT_EQ(reference->codes.code(58, 6), '7');
+  std::string scratchA;
+  std::string scratchB;
+  for (const PlainScan scan : availablePlainScans()) {
+    usePlainScan(scan);
+    for (std::size_t shift = 0; shift < 140; ++shift) {
+      const std::string where = "scan " + std::to_string(static_cast<int>(scan)) + " shift " + std::to_string(shift);
+      const Result<EpisodeFile> shifted = parseEpisodeFile(std::string(shift, '\n') + records, "in.csv");
+      ASSERT_TRUE(shifted.ok()) << where;
+      ASSERT_EQ(shifted->records.size(), reference->records.size()) << where;
+      for (std::size_t r = 0; r < reference->records.size(); ++r) {
+        EXPECT_EQ(shifted->records.record(r)->fields(scratchA), reference->records.record(r)->fields(scratchB))
+            << where << " record " << r;
+        EXPECT_EQ(shifted->records.record(r)->isVerbatim(), reference->records.record(r)->isVerbatim()) << where;
+        for (std::size_t f = 1; f < kFieldCount; ++f) {
+          EXPECT_EQ(shifted->codes.code(f, r), reference->codes.code(f, r)) << where << " record " << r << " field " << f;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qelvo

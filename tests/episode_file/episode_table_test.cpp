@@ -1,0 +1,112 @@
+#include "episode_file/episode_table.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "episode_file/episode_reader.h"
+
+namespace qelvo {
+namespace {
+
+std::string repeated(const std::string& field, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += "," + field;
+  return out;
+}
+
+/// A record's exact bytes in the file and whether the writer may copy them unchanged.
+struct Expected {
+  std::string bytes;
+  bool verbatim;
+};
+
+/// Record shapes, each made unique by its id so that a neighbour returned by mistake shows.
+/// The one with line breaks inside quotes sits at index 4, so that records 64 and 256
+/// (stored starts) have that shape.
+const std::vector<std::function<Expected(const std::string&)>> kShapes = {
+    [](const std::string& id) { return Expected{id + repeated("1", 58), true}; },
+    [](const std::string& id) { return Expected{id + ",3,2", false}; },
+    [](const std::string& id) { return Expected{id + repeated("long-field-text-" + id, 58), true}; },
+    [](const std::string& id) { return Expected{id + "," + std::string(300, 'z'), false}; },
+    [](const std::string& id) { return Expected{id + ",\"x\r\ny\",\"p\nq\rr\",\"\r\n\",\"\n\"", false}; },
+    [](const std::string& id) { return Expected{"\"" + id + ",a\",1", false}; },
+    [](const std::string& id) { return Expected{id + ",\"say \"\"hi\"\"\",2", false}; },
+    [](const std::string& id) { return Expected{id + "x\"y" + repeated("1", 58), false}; },
+    [](const std::string& id) { return Expected{id + std::string(58, ','), true}; },
+    [](const std::string& id) { return Expected{id + ",\"end\"", false}; },
+    [](const std::string& id) { return Expected{id + ",\"1\"" + repeated("1", 57), false}; },
+    [](const std::string& id) { return Expected{"  " + id, false}; },
+};
+
+const std::vector<std::string> kBreaks = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n", "\r\r\n\n\r", "\n\r"};
+
+struct IndexCase {
+  const char* name;
+  std::size_t records;
+  std::string start;  // byte-order mark and empty lines before the first record
+  bool finalBreak;
+  bool byteOrderMark;
+  const char* lineBreak;
+};
+
+void PrintTo(const IndexCase& c, std::ostream* out) { *out << c.name; }
+
+class IndexCases : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(IndexCases, RandomAndSequentialAccessGiveEveryRecordAsWritten) {
+  const IndexCase& c = GetParam();
+  std::vector<Expected> expected;
+  std::string input = c.start;
+  for (std::size_t i = 0; i < c.records; ++i) {
+    expected.push_back(kShapes[i % kShapes.size()]("r" + std::to_string(i)));
+    input += expected.back().bytes;
+    if (i + 1 < c.records || c.finalBreak) input += kBreaks[i % kBreaks.size()];
+  }
+  // Whole, and in blocks that end inside records, inside quoted fields, between a CR and
+  // its LF, and that a single record outgrows.
+  for (const std::size_t blockSize : {std::size_t{0}, std::size_t{64}, std::size_t{100}, std::size_t{4096}}) {
+    SCOPED_TRACE("block size " + std::to_string(blockSize));
+    const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv", blockSize);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    const EpisodeTable& table = file->records;
+    ASSERT_EQ(table.size(), c.records);
+    EXPECT_EQ(table.hasByteOrderMark(), c.byteOrderMark);
+    EXPECT_EQ(table.lineBreak(), c.lineBreak);
+
+    EpisodeTable::Walk walk = table.walk();
+    for (std::size_t i = 0; i < c.records; ++i) {
+      const std::optional<EpisodeRecord> record = walk.next();
+      ASSERT_TRUE(record) << walk.failure().message();
+      EXPECT_EQ(record->bytes(), expected[i].bytes) << "next() at record " << i;
+      EXPECT_EQ(record->isVerbatim(), expected[i].verbatim) << "next() at record " << i;
+    }
+    const std::optional<RunError> finished = walk.finish();
+    EXPECT_FALSE(finished) << finished->message();
+    for (std::size_t i = c.records; i-- > 0;) {
+      const Result<StoredRecord> record = table.record(i);
+      ASSERT_TRUE(record) << record.error().message();
+      EXPECT_EQ(record->bytes(), expected[i].bytes) << "record(" << i << ")";
+      EXPECT_EQ(record->isVerbatim(), expected[i].verbatim) << "record(" << i << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EpisodeTable, IndexCases,
+    ::testing::Values(IndexCase{"OneRecord", 1, "", true, false, "\n"},
+                      IndexCase{"OneRecordWithoutBreak", 1, "", false, false, "\n"},
+                      IndexCase{"OneFullStep", 64, "", true, false, "\n"},
+                      IndexCase{"OneIntoTheSecondStep", 65, "", false, false, "\n"},
+                      IndexCase{"ByteOrderMark", 130, "\xEF\xBB\xBF", false, true, "\n"},
+                      IndexCase{"ByteOrderMarkAndEmptyLines", 200, "\xEF\xBB\xBF\r\n\n", true, true, "\r\n"},
+                      IndexCase{"EmptyLinesFirst", 192, "\n\r\n\r", false, false, "\n"},
+                      IndexCase{"LastRecordStartsAStep", 257, "", true, false, "\n"}),
+    [](const ::testing::TestParamInfo<IndexCase>& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace qelvo

@@ -1,0 +1,65 @@
+#include "episode_file/record_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qelvo {
+namespace {
+
+/// `data` followed by the line-break padding that the reader puts after a file.
+std::string padded(const std::string& data) { return data + std::string(64, '\n'); }
+
+TEST(RecordBounds, FindLineBreakStopsAtTheFirstCrOrLf) {
+  // Two line breaks at every distance from the start and from each other, within and
+  // across 64-byte steps.
+  for (const char lineBreak : {'\r', '\n'}) {
+    for (std::size_t first = 0; first < 140; ++first) {
+      for (const std::size_t gap : {1, 2, 16, 63, 64, 65, 130}) {
+        const std::string data = std::string(first, 'a') + lineBreak + std::string(gap - 1, 'b') + "\r" + "cc";
+        const std::string buffer = padded(data);
+        const char* const begin = buffer.data();
+        EXPECT_EQ(findLineBreak(begin) - begin, static_cast<std::ptrdiff_t>(first)) << first << " " << gap;
+        EXPECT_EQ(findLineBreak(begin + first + 1) - begin, static_cast<std::ptrdiff_t>(first + gap))
+            << first << " " << gap;
+        EXPECT_EQ(findLineBreak(begin + first + gap + 1) - begin, static_cast<std::ptrdiff_t>(data.size()))
+            << first << " " << gap;  // the padding after the data
+      }
+    }
+  }
+}
+
+TEST(RecordBounds, QuotedRecordEndsAtTheFirstLineBreakOutsideQuotes) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::size_t end;
+  };
+  const Case cases[] = {
+      {"commaInQuotes", "\"a,b\",c\nX", 7},
+      {"lineBreakInQuotes", "\"x\ny\",1\r\nX", 7},
+      {"quoteInUnquotedFieldIsText", "ab\"c,\"d\re\"\rX", 10},
+      {"onlyADoubledQuote", "\"\"\"\",1\nX", 6},
+      {"doubledQuotesBeforeLineBreakInQuotes", "x,\"a\"\"\"\"\nb\"\nX", 11},
+      {"emptyQuotedFields", "\"\",\"\"\nX", 5},
+      {"closingQuoteIsTheLastByte", "1,\"end\"", 7},
+      {"unquotedFieldAtTheEnd", "\"a\",b", 5},
+  };
+  for (const Case& c : cases) {
+    const std::string buffer = padded(c.data);
+    EXPECT_EQ(quotedRecordEnd(buffer.data(), buffer.data() + c.data.size()) - buffer.data(),
+              static_cast<std::ptrdiff_t>(c.end))
+        << c.name;
+  }
+}
+
+TEST(RecordBounds, SkipLineBreaksStopsAtTheDataEnd) {
+  const std::string data = "a\r\n\n\rb\n\r";
+  const std::string buffer = padded(data);
+  const char* const end = buffer.data() + data.size();
+  EXPECT_EQ(skipLineBreaks(buffer.data() + 1, end) - buffer.data(), 5);
+  EXPECT_EQ(skipLineBreaks(buffer.data() + 6, end), end);  // not into the padding
+}
+
+}  // namespace
+}  // namespace qelvo

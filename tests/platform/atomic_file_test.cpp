@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#endif
+
+#include "platform/platform.h"
+#include "support/temp_folder.h"
+
+namespace qelvo {
+namespace {
+
+/// `size` bytes that differ from block to block, so that a block written twice or left out
+/// shows.
+std::string content(std::size_t size) {
+  std::string text(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i / 4093 + i) % 26);
+  return text;
+}
+
+// Large files are flushed to the disk on another thread while they are written: every byte
+// must still arrive once and in order, however the writes fall around the flushes.
+TEST(AtomicFile, WritesEveryByteInOrderAcrossBackgroundFlushes) {
+  const std::size_t mb = std::size_t{1} << 20;
+  const std::size_t sizes[] = {0, 1, 16 * mb - 1, 16 * mb + 1, 45 * mb + 12345};
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    test::TempFolder folder;
+    const std::string destination = folder.write("out.csv", "previous\n");
+    const std::string expected = content(size);
+    Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(destination);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    // Writes of uneven sizes, as the writer's blocks are.
+    for (std::size_t at = 0, step = 3 * mb + 7; at < size; at += step) {
+      ASSERT_TRUE(file.value()->write(expected.data() + at, std::min(step, size - at)));
+    }
+    const std::optional<RunError> failure = file.value()->commit();
+    ASSERT_FALSE(failure) << failure->message();
+    EXPECT_TRUE(folder.read("out.csv") == expected);  // not EXPECT_EQ: no 45 MB diff on failure
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.csv"});
+  }
+}
+
+TEST(AtomicFile, DroppedWhileFlushingLeavesTheDestinationAsItWas) {
+  test::TempFolder folder;
+  const std::string destination = folder.write("out.csv", "previous\n");
+  {
+    Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(destination);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    const std::string block = content(std::size_t{20} << 20);
+    ASSERT_TRUE(file.value()->write(block.data(), block.size()));
+    ASSERT_TRUE(file.value()->write(block.data(), block.size()));
+  }
+  EXPECT_EQ(folder.read("out.csv"), "previous\n");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.csv"});
+}
+
+#ifndef _WIN32
+/// The pages of the file at `path` that are in the system's cache. The file is mapped and
+/// never read through the mapping, so asking does not bring pages in.
+std::size_t cachedPages(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  struct stat status{};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size == 0) {
+    if (fd >= 0) ::close(fd);
+    return 0;
+  }
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ::close(fd);
+  if (map == MAP_FAILED) return 0;
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  std::size_t cached = 0;
+  if (::mincore(map, size, resident.data()) == 0) {
+    for (const unsigned char r : resident) cached += r & 1;
+  }
+  ::munmap(map, size);
+  return cached;
+}
+
+// The file about to be replaced gives up its cached pages when the new one is created, so
+// that their memory serves the new file; its bytes stay until the new file takes its name.
+TEST(AtomicFile, TheFileItWillReplaceLeavesTheCacheAndKeepsItsBytes) {
+  test::TempFolder folder;
+  struct statfs fileSystem{};
+  ASSERT_EQ(::statfs(folder.path().c_str(), &fileSystem), 0);
+  if (fileSystem.f_type == TMPFS_MAGIC) GTEST_SKIP() << "pages in memory are all that a tmpfs file has";
+  const std::string previous = content(std::size_t{4} << 20);
+  const std::string destination = folder.write("out.csv", previous);
+  {
+    // Written back and read again: clean pages in the cache.
+    const int fd = ::open(destination.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fsync(fd), 0);
+    ::close(fd);
+  }
+  ASSERT_TRUE(folder.read("out.csv") == previous);
+  ASSERT_GT(cachedPages(destination), 0U);
+
+  Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(destination);
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  EXPECT_EQ(cachedPages(destination), 0U);
+  EXPECT_TRUE(folder.read("out.csv") == previous);
+
+  ASSERT_TRUE(file.value()->write("new\n", 4));
+  const std::optional<RunError> failure = file.value()->commit();
+  ASSERT_FALSE(failure) << failure->message();
+  EXPECT_EQ(folder.read("out.csv"), "new\n");
+}
+
+// What stands at the destination may be a FIFO, which the new file replaces: opening it to
+// drop its pages must not wait for a program to write to it.
+TEST(AtomicFile, AFifoAtTheDestinationIsReplacedWithoutWaitingForAWriter) {
+  test::TempFolder folder;
+  const std::string destination = folder.path("out.csv");
+  ASSERT_EQ(::mkfifo(destination.c_str(), 0600), 0);
+  // Should the open wait, a writer lets it through after a while, so that the test ends.
+  std::promise<void> created;
+  bool released = false;
+  std::thread watchdog([&, done = created.get_future()] {
+    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return;
+    released = true;
+    const int writer = ::open(destination.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  });
+  Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(destination);
+  created.set_value();
+  watchdog.join();
+  ASSERT_FALSE(released) << "creating the file waited for a writer of the FIFO at its destination";
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  ASSERT_TRUE(file.value()->write("new\n", 4));
+  const std::optional<RunError> failure = file.value()->commit();
+  ASSERT_FALSE(failure) << failure->message();
+  EXPECT_EQ(folder.read("out.csv"), "new\n");
+}
+#endif
+
+}  // namespace
+}  // namespace qelvo
