@@ -11,8 +11,8 @@ namespace {
 /// What normalisation makes of each half-byte value of one field (see CodeColumns).
 using DigitMap = std::array<std::uint8_t, 16>;
 
-/// Keeps the listed one-digit codes and turns every other value into 9; kNotDigit (a text
-/// that is not one digit, missing included) is in no list and becomes 9 too.
+/// Keeps the listed one-digit codes and turns every other value into 9; kMissing and
+/// kNotDigit (a text that is not one digit) are in no list and become 9 too.
 constexpr DigitMap keep(std::string_view codes) {
   DigitMap map{};
   for (std::uint8_t& value : map) value = 9;

@@ -10,8 +10,8 @@ namespace qelvo {
 namespace {
 
 // The one rule behind add_all, add_lsp and the stage loops below, on half-byte values (see
-// CodeColumns): a code is valid when its value is at most 4 (3 for LSP-16); kNotDigit,
-// and every byte that is no digit, lies above.
+// CodeColumns): a code is valid when its value is at most 4 (3 for LSP-16); kMissing and
+// kNotDigit lie above.
 constexpr std::uint8_t isHonosItemValue(std::uint8_t value) { return value <= 4 ? 1 : 0; }
 constexpr std::uint8_t isLsp16ItemValue(std::uint8_t value) { return value <= 3 ? 1 : 0; }
 /// The value of a valid LSP-16 code, 0 for any other.
@@ -67,7 +67,7 @@ constexpr OptionalStatus honosComplexityStatusOf(char phase, char ageGroup, std:
 
 /// A half-byte value as CodeColumns::code gives it.
 constexpr char codeOf(unsigned value) {
-  return value == CodeColumns::kNotDigit ? '\0' : static_cast<char>('0' + value);
+  return value > 9 ? '\0' : static_cast<char>('0' + value);
 }
 
 /// groupingStatusOf for setting value s and age-group value a, at s * 16 + a.

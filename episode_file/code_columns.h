@@ -17,12 +17,15 @@ namespace qelvo {
 /// (f - 1) / 2: in its low half when f is odd, in its high half when f is even.
 ///
 /// Every code of an episode file is one digit, so a half byte keeps all that the stages
-/// read: the digit's value (0 to 9) when the field's text is exactly one digit, and
-/// kNotDigit for any other text (missing, empty, longer, or one byte that is no digit).
-/// After normalisation every field holds the value of a valid code, or 9.
+/// read: the digit's value (0 to 9) when the field's text is exactly one digit, kMissing
+/// for a missing value (an empty field, or one the record lacks), and kNotDigit for any
+/// other text (longer, or one byte that is no digit). Both grade as invalid codes; the run's
+/// summary tells them apart. After normalisation every field holds the value of a valid
+/// code, or 9.
 class CodeColumns {
  public:
   static constexpr std::uint8_t kNotDigit = 0x0F;
+  static constexpr std::uint8_t kMissing = 0x0E;
   static constexpr std::size_t kByteColumns = kFieldCount / 2;  // fields 1 to 58
 
   /// The half-byte value of every byte as a one-byte field text.
@@ -58,10 +61,11 @@ class CodeColumns {
     std::uint8_t& byte = bytes_[byteColumnOf(f) * capacity_ + r];
     byte = static_cast<std::uint8_t>((byte & ~(0x0F << shiftOf(f))) | (value << shiftOf(f)));
   }
-  /// Field f of record r as a one-character code: '0' to '9', or 0 for kNotDigit.
+  /// Field f of record r as a one-character code: '0' to '9', or 0 for kMissing and
+  /// kNotDigit.
   [[nodiscard]] char code(std::size_t f, std::size_t r) const {
     const std::uint8_t value = digit(f, r);
-    return value == kNotDigit ? '\0' : static_cast<char>('0' + value);
+    return value > 9 ? '\0' : static_cast<char>('0' + value);
   }
   /// Sets field f of record r from a one-byte text.
   void setCode(std::size_t f, std::size_t r, char text) {

@@ -66,15 +66,22 @@ class EpisodeReader {
   /// The half-byte values of the record being scanned, one byte per field, at the field's
   /// index: fields 1 to 58 are kept, field 0 and fields 59 up land in bytes that are never
   /// read, or wrap around (a record that has them is refused). A field that the record does
-  /// not have keeps kNotDigit. The scans fill it from scratch.
+  /// not have is kMissing. The scans fill it from scratch.
   /// A scan that ends with the record's end gives fields 1 to 58 in `packed` too, two to a
   /// byte as in the code columns.
   struct FieldDigits {
     alignas(64) std::array<std::uint8_t, 128> digit;
     alignas(32) std::array<std::uint8_t, 32> packed;
-    void clear() { digit.fill(CodeColumns::kNotDigit); }
-    void put(std::size_t field, bool oneByte, char text) {
-      digit[field & 63] = oneByte ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)] : CodeColumns::kNotDigit;
+    void clear(std::uint8_t value) { digit.fill(value); }
+    /// Field `field` of `size` bytes whose first byte is `text`.
+    void put(std::size_t field, std::size_t size, char text) {
+      digit[field & 63] = size == 1   ? CodeColumns::kDigitOf[static_cast<unsigned char>(text)]
+                          : size == 0 ? CodeColumns::kMissing
+                                      : CodeColumns::kNotDigit;
+    }
+    /// The fields from `count` on are ones the record lacks.
+    void lackFrom(std::size_t count) {
+      if (count < digit.size()) std::fill(digit.begin() + static_cast<std::ptrdiff_t>(count), digit.end(), CodeColumns::kMissing);
     }
     /// Packs fields 1 to 58 of `digit`.
     void pack() {
@@ -164,9 +171,9 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordBody(cons
   // 64 bytes at a time, as bit masks: the record's commas up to the first double quote, CR
   // or LF (its end). A field is one byte long when a field starts at that byte (the
   // record's first byte, or one after a comma) and another field or the record ends right
-  // after it; its index is the number of commas before it. Fields that are not one byte
-  // long keep kNotDigit.
-  codes.clear();
+  // after it, and empty when it starts on a comma or the record's end; its index is the
+  // number of commas before it. Longer fields keep kNotDigit.
+  codes.clear(CodeColumns::kNotDigit);
   const char* const data = data_;
   const auto pos = static_cast<std::size_t>(start - data);
   std::size_t base = pos & ~std::size_t{63};
@@ -190,12 +197,17 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordBody(cons
     }
     for (std::uint64_t one = fieldStarts & fieldEnds & record & ~commas; one != 0; one &= one - 1) {
       const int at = std::countr_zero(one);
-      codes.put(field + popcount64(commas & ((std::uint64_t{1} << at) - 1)), true, block[at]);
+      codes.put(field + popcount64(commas & ((std::uint64_t{1} << at) - 1)), 1, block[at]);
+    }
+    for (std::uint64_t empty = fieldStarts & (commas | stop); empty != 0; empty &= empty - 1) {
+      const int at = std::countr_zero(empty);
+      codes.put(field + popcount64(commas & ((std::uint64_t{1} << at) - 1)), 0, '\0');
     }
     field += popcount64(commas);
     if (stop != 0) {
       const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
       if (data[at] == '"') return std::nullopt;
+      codes.lackFrom(field + 1);
       codes.pack();
       return RecordScan{data + at, field + 1, false};
     }
@@ -221,7 +233,8 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
   // The masks of the portable scan, from one compare per byte kind. Every field has one
   // start (the record's first byte, or the byte after a comma), so the k-th field start of
   // the record is field k: the bytes at the field starts, compressed into field order, are
-  // the fields' first bytes, and become digits where the field is one byte long.
+  // the fields' first bytes, and become digits where the field is one byte long, and
+  // kMissing where it is empty (its first byte is a comma or the record's end).
   const char* const data = data_;
   const auto pos = static_cast<std::size_t>(start - data);
   std::size_t base = pos & ~std::size_t{63};
@@ -230,11 +243,12 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
   std::size_t commasBefore = 0;  // the record's commas before this block
   std::size_t startsBefore = 0;  // the record's field starts before this block
   const __m512i notDigit = _mm512_set1_epi8(static_cast<char>(CodeColumns::kNotDigit));
+  const __m512i missing = _mm512_set1_epi8(static_cast<char>(CodeColumns::kMissing));
   const __m512i lanes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
                                         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
                                         4, 3, 2, 1, 0);
-  __m512i fields = notDigit;  // the values of fields 0 to 63, gathered block by block
+  __m512i fields = missing;  // the values of fields 0 to 63, gathered block by block
   for (;;) {
     const char* const block = data + base;
     const __m512i bytes = _mm512_loadu_si512(block);
@@ -254,11 +268,12 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
     const std::uint64_t oneByte = fieldStarts & fieldEnds & record & ~commas;
     const __m512i values = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
     const std::uint64_t digits = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(9)) & oneByte;
-    const __m512i inFieldOrder =
-        _mm512_mask_compress_epi8(notDigit, fieldStarts, _mm512_mask_blend_epi8(digits, notDigit, values));
+    const std::uint64_t empty = fieldStarts & (commas | stop);
+    const __m512i inFieldOrder = _mm512_mask_compress_epi8(
+        missing, fieldStarts, _mm512_mask_blend_epi8(digits, _mm512_mask_blend_epi8(empty, notDigit, missing), values));
     // Placed from the block's first field on, in the register; the fields after the block's
-    // last read kNotDigit until a later block fills them. Fields from 64 on are never read
-    // (such a record is refused).
+    // last read kMissing until a later block fills them, and stay so when the record lacks
+    // them. Fields from 64 on are never read (such a record is refused).
     if (startsBefore < 64) {
       fields = _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0} << startsBefore,
                                             _mm512_sub_epi8(lanes, _mm512_set1_epi8(static_cast<char>(startsBefore))),
@@ -310,7 +325,7 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
   bool quoted = false;
   for (;;) {
     const char* const fieldStart = p;
-    bool oneByte;
+    std::size_t size;  // of the text
     const char* text;  // the text's first byte
     p = fieldEnd(fieldStart, end_);
     if ((p == nullptr || p == end_) && !final_) return RecordScan{};  // read on first
@@ -321,8 +336,9 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
     }
     if (*fieldStart == '"') {
       quoted = true;
-      // The text inside the quotes is one byte long only when exactly one byte stands there.
-      oneByte = p - fieldStart == 3;
+      // The text inside the quotes is one byte long only when exactly one byte stands there
+      // (a doubled quote is two), and empty when none does.
+      size = static_cast<std::size_t>(p - fieldStart) - 2;
       text = fieldStart + 1;
       if (*p != ',' && *p != '\r' && *p != '\n') {
         return RunError{name_, line + countLineBreaks(start, p),
@@ -332,10 +348,10 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
     } else {
       // A double quote inside an unquoted field is text.
       quoted |= std::memchr(fieldStart, '"', static_cast<std::size_t>(p - fieldStart)) != nullptr;
-      oneByte = p - fieldStart == 1;
+      size = static_cast<std::size_t>(p - fieldStart);
       text = fieldStart;
     }
-    codes.put(field, oneByte, *text);
+    codes.put(field, size, *text);
     ++field;
     if (*p != ',') {
       codes.pack();
@@ -409,7 +425,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       FieldDigits codes;
       std::optional<RecordScan> scan = reader.scanPlainRecord(p, codes);
       if (!scan) {
-        codes.clear();  // the plain scan may have filled some fields before its quote
+        codes.clear(CodeColumns::kMissing);  // the plain scan may have filled some fields before its quote
         Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, codes);
         if (!quoted) return quoted.error();
         scan = quoted.value();

@@ -140,21 +140,6 @@ TEST(Reader, VerbatimOnlyForFiftyNineFieldsWithoutQuotes) {
   EXPECT_FALSE(file->records.record(3)->isVerbatim());
 }
 
-TEST(Reader, GathersSingleByteFormOfCodedAndItemFields) {
-  // setting quoted "3", ageGroup "11" (two bytes), phase missing, lsp16Item16 "2"; record 2 is short.
-  const std::string input = test::episodeLine({{0, "9"}, {1, "\"3\""}, {3, "11"}, {58, "2"}}) + "\nx,1\n";
-  const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
-  ASSERT_TRUE(file.ok());
-  const CodeColumns& codes = file->codes;
-  ASSERT_EQ(codes.rows(), 2u);
-  EXPECT_EQ(codes.code(1, 0), '3');
-  EXPECT_EQ(codes.code(3, 0), 0);
-  EXPECT_EQ(codes.code(4, 0), 0);
-  EXPECT_EQ(codes.code(58, 0), '2');
-  EXPECT_EQ(codes.code(1, 1), '1');
-  for (std::size_t f = 2; f < kFieldCount; ++f) EXPECT_EQ(codes.code(f, 1), 0) << f;
-}
-
 TEST(Reader, ManyShortRecordsAfterLongOnesOutgrowTheFirstEstimate) {
   // Room for the records is judged from the first block: a file that starts with long
   // records and goes on with short ones holds many more than that, and every one must keep
@@ -199,6 +184,34 @@ struct ScanChoice {
   ~ScanChoice() { usePlainScan(availablePlainScans().back()); }
 };
 
+TEST(Reader, EveryScanGathersTheCodeFormOfCodedAndItemFields) {
+  // setting quoted "3", assessmentonly quoted empty, ageGroup "11" (two bytes), phase
+  // missing, mhls "x" (one byte, no digit), lsp16Item16 "2" at the line's end; the second
+  // record is short, the third ends with an empty field.
+  const std::string input = test::episodeLine({{0, "9"}, {1, "\"3\""}, {2, "\"\""}, {3, "11"}, {5, "x"}, {58, "2"}}) +
+                            "\nx,1\n" + test::episodeLine({{1, "1"}}) + "\n";
+  constexpr std::uint8_t kMissing = CodeColumns::kMissing;
+  constexpr std::uint8_t kText = CodeColumns::kNotDigit;
+  const ScanChoice restore;
+  for (const PlainScan scan : availablePlainScans()) {
+    usePlainScan(scan);
+    const std::string where = "scan " + std::to_string(static_cast<int>(scan));
+    const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
+    ASSERT_TRUE(file.ok()) << where;
+    const CodeColumns& codes = file->codes;
+    ASSERT_EQ(codes.rows(), 3u);
+    const std::array<std::uint8_t, 6> first{3, kMissing, kText, kMissing, kText, kMissing};  // fields 1 to 6
+    for (std::size_t f = 1; f <= 6; ++f) EXPECT_EQ(codes.digit(f, 0), first[f - 1]) << where << " field " << f;
+    EXPECT_EQ(codes.code(1, 0), '3') << where;
+    EXPECT_EQ(codes.code(3, 0), 0) << where;
+    EXPECT_EQ(codes.digit(58, 0), 2) << where;
+    EXPECT_EQ(codes.digit(1, 1), 1) << where;
+    for (std::size_t f = 2; f < kFieldCount; ++f) EXPECT_EQ(codes.digit(f, 1), kMissing) << where << " field " << f;
+    EXPECT_EQ(codes.digit(1, 2), 1) << where;
+    for (std::size_t f = 2; f < kFieldCount; ++f) EXPECT_EQ(codes.digit(f, 2), kMissing) << where << " field " << f;
+  }
+}
+
 TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
   // The scans work 64 bytes at a time; shifting the records across block boundaries by
   // leading empty lines must not change a field or a code, with any scan this processor runs.
@@ -230,7 +243,7 @@ TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
             << where << " record " << r;
         EXPECT_EQ(shifted->records.record(r)->isVerbatim(), reference->records.record(r)->isVerbatim()) << where;
         for (std::size_t f = 1; f < kFieldCount; ++f) {
-          EXPECT_EQ(shifted->codes.code(f, r), reference->codes.code(f, r)) << where << " record " << r << " field " << f;
+          EXPECT_EQ(shifted->codes.digit(f, r), reference->codes.digit(f, r)) << where << " record " << r << " field " << f;
         }
       }
     }

@@ -76,9 +76,12 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
       const std::string_view got = fields[f].value_or(std::string_view());
       if (got != wanted) return at(r, f) + " read as " + shown(got) + " instead of " + shown(wanted);
       if (f == 0) continue;
-      // Only a text of one digit can be a code; every other text reads as no code (0).
-      const char single = wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '9' ? wanted[0] : 0;
-      if (file.codes.code(f, r) != single) return at(r, f) + " has the wrong code form";
+      // Only a text of one digit can be a code; a missing value and every other text read as
+      // no code, each of its own kind.
+      const std::uint8_t form = wanted.empty()                                                ? CodeColumns::kMissing
+                                : wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '9' ? wanted[0] - '0'
+                                                                                              : CodeColumns::kNotDigit;
+      if (file.codes.digit(f, r) != form) return at(r, f) + " has the wrong code form";
     }
     if (record.isVerbatim() && (want.size() != kFieldCount || record.bytes().find('"') != std::string_view::npos)) {
       return "record " + std::to_string(r) + " is marked verbatim but is not";
