@@ -9,6 +9,7 @@
 
 #include "bench/episode_generator.h"
 #include "classification/class_assignment.h"
+#include "classification/field_quality.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
 #include "episode_file/episode_reader.h"
@@ -98,6 +99,17 @@ void NormaliseCodes(benchmark::State& state) {
   setCounters(state);
 }
 
+// The run summary's count of every field's code forms, before normalisation.
+void FieldQualityCount(benchmark::State& state) {
+  const GroupingTable table = tableBefore(3);
+  for (auto _ : state) {
+    FieldQuality quality;
+    const Column<std::uint8_t> marks = countFieldQuality(table, quality, ColumnMemory::system());
+    benchmark::DoNotOptimize(marks.data());
+  }
+  setCounters(state);
+}
+
 void NormaliseItemsAndMeasures(benchmark::State& state) {
   GroupingTable table = tableBefore(4);
   for (auto _ : state) {
@@ -171,6 +183,7 @@ BENCHMARK(Read)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountLineBreaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountLineBreaksByByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseCodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(FieldQualityCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseItemsAndMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lsp16Measures)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeightStages)->Unit(benchmark::kMillisecond);

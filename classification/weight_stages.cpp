@@ -6,6 +6,7 @@
 
 #include "classification/decimal_rounding.h"
 #include "classification/weight_table.h"
+#include "platform/processor_features.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define QELVO_SUM_DISPATCH 1
@@ -109,14 +110,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) std::size_t ItemVectors::we
   return whole;
 }
 
-bool hasAvx512ForSums() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
-  }();
-  return has;
-}
 #endif
 
 }  // namespace
@@ -152,7 +145,7 @@ void computeWeightedSums(GroupingTable& table, const WeightTable& weights) {
   table.weight.resize(rows);
   std::size_t r = 0;
 #ifdef QELVO_SUM_DISPATCH
-  if (hasAvx512ForSums()) {
+  if (hasAvx512BytesAndMasks()) {
     r = itemVectors.weightedSumsEightAtATime(table.weightRow.data(), weights, table.weight.data(), rows);
   }
 #endif

@@ -7,6 +7,7 @@
 #include "run/build_settings.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
+#include "run/run_warnings.h"
 #include "platform/platform.h"
 
 namespace qelvo {
@@ -153,6 +154,9 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     err << input << ": " << result->size() << " records grouped into " << request.outputPath << " in " << timing
         << " s\n";
     if (stageTimes) err << input << ": " << clock.summary() << '\n';
+    for (const RunWarning& warning : warningsOf(result->summary)) {
+      err << "qelvo-group: warning: " << input << ": " << warning.message << '\n';
+    }
   }
   return status;
 }

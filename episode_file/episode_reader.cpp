@@ -390,8 +390,10 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   }
 
   bool lineBreakSeen = false;
-  std::uint64_t line = 1;  // physical line where the scan stands
+  bool afterRecord = false;  // the scan stands on the line break that ends a record
+  std::uint64_t line = 1;    // physical line where the scan stands
   std::size_t row = 0;
+  ReadFacts& facts = file.facts;
   for (;;) {
     const char* const end = block.end();
     EpisodeReader reader(block.begin(), static_cast<std::size_t>(end - block.begin()), block.final(), name,
@@ -409,6 +411,8 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
         }
         p += crlf ? 2 : 1;
         ++line;
+        if (!afterRecord) ++facts.emptyLines;
+        afterRecord = false;
         continue;
       }
       if (row == file.codes.capacity()) {
@@ -444,7 +448,19 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
                                       : scan->fields != kFieldCount ? EpisodeTable::kPlain
                                                                     : EpisodeTable::kVerbatim;
       table.add(block.offsetOf(p), kind);
+      if (row == 0) facts.firstRecordLine = recordLine;
+      if (scan->fields < kFieldCount) {
+        ++facts.shortRecords;
+        if (scan->fields == 1) {
+          // A file separated by another character reads as records of one field.
+          const auto size = static_cast<std::size_t>(scan->end - p);
+          ++facts.singleFieldRecords;
+          if (std::memchr(p, ';', size) != nullptr) ++facts.singleFieldWithSemicolon;
+          if (std::memchr(p, '\t', size) != nullptr) ++facts.singleFieldWithTab;
+        }
+      }
       ++row;
+      afterRecord = true;
       p = scan->end;  // on the record's line break, or at the end
     }
     if (block.final()) break;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,11 +10,24 @@
 
 namespace qelvo {
 
-/// What reading an episode file yields: the records as read, and the code form of their
-/// fields 1 to 58 gathered on the way (the working table's starting columns).
+/// What reading saw besides the records themselves.
+struct ReadFacts {
+  std::uint64_t emptyLines = 0;    // lines that held no record, skipped
+  std::uint64_t shortRecords = 0;  // records of fewer than 59 fields
+  /// Records of one field, and those of them that hold a semicolon or a tab.
+  std::uint64_t singleFieldRecords = 0;
+  std::uint64_t singleFieldWithSemicolon = 0;
+  std::uint64_t singleFieldWithTab = 0;
+  std::uint64_t firstRecordLine = 0;  // 0 without records
+};
+
+/// What reading an episode file yields: the records as read, the code form of their
+/// fields 1 to 58 gathered on the way (the working table's starting columns), and what
+/// else the reading saw.
 struct EpisodeFile {
   EpisodeTable records;
   CodeColumns codes;
+  ReadFacts facts;
 };
 
 /// Reads the episode file at `path` (UTF-8), in blocks of `blockSize` bytes; the code

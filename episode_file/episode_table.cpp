@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "episode_file/line_breaks.h"
 #include "episode_file/record_bounds.h"
 
 namespace qelvo {
@@ -63,13 +64,14 @@ RunError changedError(const std::string& name) {
 
 }  // namespace
 
-EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first)
+EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first, bool countsLines)
     // A walk from the first record reads the file from its first byte, so that finish()
     // can compare every byte with what the reading pass saw.
     : table_(&table),
       block_(*table.source_, first == 0 ? 0 : table.starts_[first / kStartEvery], first == 0),
       at_(block_.begin()),
-      index_(first / kStartEvery * kStartEvery) {
+      index_(first / kStartEvery * kStartEvery),
+      countsLines_(countsLines && first == 0) {
   if (first == 0 && table.hasByteOrderMark_) {
     // The first block holds the mark whole (kMinBlockSize).
     if (!block_.final()) failure_ = block_.advance(block_.end());
@@ -85,6 +87,11 @@ std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
   for (;;) {
     const char* const end = block_.end();
     const char* const start = skipLineBreaks(at_, end);  // empty lines hold no record
+    if (countsLines_ && start != at_) {
+      // A CR LF split across blocks counts once.
+      line_ += countLineBreaks(at_, start) - (crAtBlockEnd_ && *at_ == '\n' ? 1 : 0);
+      crAtBlockEnd_ = start == end && end[-1] == '\r';
+    }
     const Kind kind = table_->kind(index_);
     const char* const recordEnd = start == end ? end : kind == kQuoted ? quotedRecordEnd(start, end) : findLineBreak(start);
     if (recordEnd == end && !block_.final()) {
@@ -99,6 +106,11 @@ std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
     }
     at_ = recordEnd;
     ++index_;
+    if (countsLines_) {
+      recordLine_ = line_;
+      if (kind == kQuoted) line_ += countLineBreaks(start, recordEnd);  // line breaks inside quotes
+      crAtBlockEnd_ = false;
+    }
     return EpisodeRecord(std::string_view(start, static_cast<std::size_t>(recordEnd - start)), kind == kVerbatim);
   }
 }
@@ -116,6 +128,8 @@ std::optional<RunError> EpisodeTable::Walk::finish() {
 }
 
 EpisodeTable::Walk EpisodeTable::walk() const { return Walk(*this, 0); }
+
+EpisodeTable::Walk EpisodeTable::walkCountingLines() const { return Walk(*this, 0, true); }
 
 Result<StoredRecord> EpisodeTable::record(std::size_t i) const {
   Walk walk(*this, i);

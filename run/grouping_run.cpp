@@ -9,6 +9,7 @@
 #include "episode_file/episode_writer.h"
 #include "classification/grouping_table.h"
 #include "classification/normalise.h"
+#include "run/summary_counter.h"
 
 namespace qelvo {
 
@@ -89,43 +90,51 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   result.records = std::move(file.records);
   GroupingTable table(columns);
   table.fields = std::move(file.codes);
+  // The summary is counted on the way, from the columns each stage has at hand.
+  SummaryCounter counter(file.facts, result.records.size());
   report(request, 15);
 
   // Stages 3 to 11 work on the working table only. Fresh memory costs more than anything
   // these stages compute, so a column that no later stage reads gives its memory to the
   // next column made (ColumnMemory::keep and lend).
   struct Stage {
-    void (*run)(GroupingTable&, ColumnMemory&, const WeightTable&);
+    void (*run)(GroupingTable&, ColumnMemory&, const WeightTable&, SummaryCounter&);
     int percent;
   };
   static constexpr Stage kStages[] = {
-      {[](GroupingTable& t, ColumnMemory&, const WeightTable&) { normaliseCodes(t); }, 20},
-      {[](GroupingTable& t, ColumnMemory&, const WeightTable&) {
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&, SummaryCounter& s) {
+         s.countFields(t, m);  // before normalisation makes every invalid code 9
+         normaliseCodes(t);
+       },
+       20},
+      {[](GroupingTable& t, ColumnMemory&, const WeightTable&, SummaryCounter& s) {
          normaliseItems(t);
          computeRecordMeasures(t);
+         s.countCompleteHonosRatings(t);
        },
        35},
       // The item counts serve honosComplexityStatus only, which now holds what they tell.
       // Their columns, one byte a row and already touched, become the next columns of one
       // byte a row.
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&) {
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&, SummaryCounter& s) {
          t.lsp16ComplexityScore = std::move(t.honoscaCount);
          t.lsp16ComplexityStatus = std::move(t.honosCount);
          computeLsp16Measures(t);
+         s.countCompleteLsp16Ratings(t);
          // The LSP-16 items are read by no later stage: the item vectors take their memory.
          t.fields.lend(field::lsp16Item01, kFieldCount - 1, m);
        },
        45},
-      {[](GroupingTable& t, ColumnMemory&, const WeightTable& w) {
+      {[](GroupingTable& t, ColumnMemory&, const WeightTable& w, SummaryCounter&) {
          t.weightRow = std::move(t.honos65Count);
          joinWeights(t, w);
        },
        50},
-      {[](GroupingTable& t, ColumnMemory&, const WeightTable&) { gatherItemVectors(t); }, 60},
+      {[](GroupingTable& t, ColumnMemory&, const WeightTable&, SummaryCounter&) { gatherItemVectors(t); }, 60},
       // To numbers: from normalisation on, the item codes are held as their whole-number
       // values (CodeColumns), so the gathered vectors have nothing left to convert.
-      {[](GroupingTable&, ColumnMemory&, const WeightTable&) {}, 65},
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w) {
+      {[](GroupingTable&, ColumnMemory&, const WeightTable&, SummaryCounter&) {}, 65},
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w, SummaryCounter&) {
          computeWeightedSums(t, w);
          // The items and their vectors are read by no later stage: the scores take the
          // items' memory.
@@ -133,7 +142,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
          t.fields.lend(kFirstItemField, kFieldCount - 1, m);
        },
        70},
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w) {
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w, SummaryCounter&) {
          computeComplexityScores(t, w);
          m.keep(t.weight);  // read by no later stage: the class codes take its memory
        },
@@ -141,13 +150,14 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   };
   for (const Stage& stage : kStages) {
     if (request.stop.stop_requested()) return stoppedError(request);
-    stage.run(table, columns, weights);
+    stage.run(table, columns, weights, counter);
     report(request, stage.percent);
   }
 
   // 11. class codes
   if (request.stop.stop_requested()) return stoppedError(request);
   result.qelvov11 = assignClassCodes(table, weights);
+  counter.countClassCodes(table, result.qelvov11);
   // The working table is done with: free it before writing, the memory of one of its own
   // columns kept for the writer's block. Its columns go before the code columns that lent
   // them memory (the table's members go in reverse order).
@@ -156,6 +166,8 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   report(request, 91);
 
   // 12. assemble output: the codes stand beside the records by position.
+  if (std::optional<RunError> failure = counter.tallyInvalidTexts(result.records)) return *failure;
+  result.summary = counter.finish();
   if (request.makePreview) {
     Result<std::vector<PreviewRow>> preview = previewRows(result.records, result.qelvov11);
     if (!preview) return preview.error();

@@ -12,6 +12,7 @@
 #include "platform/column_memory.h"
 #include "platform/run_error.h"
 #include "run/progress_sink.h"
+#include "run/run_summary.h"
 
 namespace qelvo {
 
@@ -31,6 +32,8 @@ struct GroupingResult {
   Column<ClassCode> qelvov11;
   /// The preview copy's first rows (up to kPreviewRows); empty unless asked for.
   std::vector<PreviewRow> preview;
+  /// What the run saw: counts of records, codes and field quality.
+  RunSummary summary;
 
   /// Number of records of the run.
   [[nodiscard]] std::size_t size() const { return records.size(); }

@@ -1,0 +1,43 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "classification/grouping_table.h"
+#include "platform/column_memory.h"
+
+namespace qelvo {
+
+/// What the fields of a run's records held before normalisation, counted over the code
+/// columns (see CodeColumns).
+struct FieldQuality {
+  /// Per coded field and the first item field: the records whose code form is each
+  /// half-byte value (a digit, kMissing or kNotDigit).
+  std::array<std::array<std::uint64_t, 16>, kFirstItemField + 1> ofValue{};
+  /// Per item field (the others 0): the records whose value is neither valid nor missing.
+  std::array<std::uint64_t, kFieldCount> invalidItems{};
+
+  /// The instruments, in field order, and which of them each row rated (at least one item
+  /// not missing): bit i of a row's mark for instrument i.
+  static constexpr std::size_t kInstruments = 4;
+  static constexpr std::array<std::size_t, kInstruments> kFirstItem{field::honoscaItem01, field::honosItem01,
+                                                                    field::honos65Item01, field::lsp16Item01};
+  static constexpr std::array<std::size_t, kInstruments> kItems{kHonoscaItems, kHonosItems, kHonos65Items,
+                                                                kLsp16Items};
+  /// Bit 4 of a row's mark: the row holds a code that no rule of its field accepts (missing
+  /// values aside).
+  static constexpr std::uint8_t kInvalidMark = 0x10;
+  std::array<std::uint64_t, kInstruments> rated{};
+
+};
+
+/// Whether code form `value` is a valid code of field f (1 to 58), as normalisation keeps it.
+bool isValidCodeForm(std::size_t f, std::uint8_t value);
+
+/// Counts `quality` over the table's fields, which must not be normalised yet, and gives
+/// each row its mark: which instruments it rated and whether it holds an invalid code. The
+/// marks come from `memory`.
+Column<std::uint8_t> countFieldQuality(const GroupingTable& table, FieldQuality& quality,
+                                       std::pmr::memory_resource& memory);
+
+}  // namespace qelvo

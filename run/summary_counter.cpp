@@ -1,0 +1,188 @@
+#include "run/summary_counter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace qelvo {
+
+namespace {
+
+constexpr std::array<std::string_view, FieldQuality::kInstruments> kInstrumentNames{"HoNOSCA", "HoNOS", "HoNOS 65+",
+                                                                                    "LSP-16"};
+
+/// The instrument (0 to 3) of item field f.
+std::size_t instrumentOf(std::size_t f) {
+  std::size_t i = 0;
+  while (i + 1 < FieldQuality::kInstruments && f >= FieldQuality::kFirstItem[i + 1]) ++i;
+  return i;
+}
+
+/// Counts rows whose byte in `column` equals `value`.
+std::uint64_t countEqual(std::span<const std::uint8_t> column, std::uint8_t value) {
+  return static_cast<std::uint64_t>(std::count(column.begin(), column.end(), value));
+}
+
+}  // namespace
+
+void SummaryCounter::Tally::add(std::string_view text, std::uint64_t line) {
+  auto found = texts.find(text);
+  if (found == texts.end()) found = texts.emplace(std::string(text), TextCount{std::string(text), 0, line}).first;
+  ++found->second.count;
+}
+
+std::vector<TextCount> SummaryCounter::Tally::top() const {
+  std::vector<TextCount> all;
+  all.reserve(texts.size());
+  for (const auto& [text, count] : texts) all.push_back(count);
+  // Most frequent first; of equal counts the one seen first.
+  std::sort(all.begin(), all.end(), [](const TextCount& a, const TextCount& b) {
+    return a.count != b.count ? a.count > b.count : a.firstLine < b.firstLine;
+  });
+  if (all.size() > kSummaryExamples) all.resize(kSummaryExamples);
+  return all;
+}
+
+SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records) {
+  summary_.records = records;
+  summary_.emptyLinesSkipped = facts.emptyLines;
+  summary_.shortRecords = facts.shortRecords;
+  summary_.singleFieldRecords = facts.singleFieldRecords;
+  summary_.singleFieldWithSemicolon = facts.singleFieldWithSemicolon;
+  summary_.singleFieldWithTab = facts.singleFieldWithTab;
+  summary_.firstRecordLine = facts.firstRecordLine;
+}
+
+void SummaryCounter::countFields(const GroupingTable& table, ColumnMemory& memory) {
+  Column<std::uint8_t> marks = countFieldQuality(table, quality_, memory);
+  for (std::size_t r = 0; r < marks.size(); ++r) {
+    if ((marks[r] & FieldQuality::kInvalidMark) != 0 && invalidRows_.size() < kTextRecords) invalidRows_.push_back(r);
+  }
+  invalidRowCount_ = static_cast<std::uint64_t>(std::count_if(
+      marks.begin(), marks.end(), [](std::uint8_t mark) { return (mark & FieldQuality::kInvalidMark) != 0; }));
+  // The next column of one byte a row takes the marks' memory.
+  memory.keep(marks);
+  if (table.size() > 0) {
+    for (const std::size_t f : {field::setting, field::ageGroup, field::phase}) {
+      summary_.firstRecordKeyCodes += isValidCodeForm(f, table.fields.digit(f, 0)) ? 1 : 0;
+    }
+  }
+}
+
+void SummaryCounter::countCompleteHonosRatings(const GroupingTable& table) {
+  summary_.instruments[0].complete = countEqual(table.honoscaCount, kHonoscaItems);
+  summary_.instruments[1].complete = countEqual(table.honosCount, kHonosItems);
+  summary_.instruments[2].complete = countEqual(table.honos65Count, kHonos65Items);
+}
+
+void SummaryCounter::countCompleteLsp16Ratings(const GroupingTable& table) {
+  summary_.instruments[3].complete = countEqual(table.lsp16ComplexityStatus, 0);
+}
+
+void SummaryCounter::countClassCodes(const GroupingTable& table, std::span<const ClassCode> codes) {
+  // A code's bytes as one number, counted in a small open-addressed table: 92 codes can occur.
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint64_t count = 0;
+    ClassCode code;
+  };
+  std::array<Slot, 512> slots{};
+  for (const ClassCode& code : codes) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, &code, sizeof code);
+    key |= std::uint64_t{1} << 63;  // no code's key is 0, the empty slot's
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
+    while (slots[at].key != key && slots[at].key != 0) at = (at + 1) % slots.size();
+    if (slots[at].key == 0) {
+      slots[at].key = key;
+      slots[at].code = code;
+    }
+    ++slots[at].count;
+  }
+  for (const Slot& slot : slots) {
+    if (slot.key != 0) summary_.classCodes.emplace_back(slot.code, slot.count);
+  }
+  std::sort(summary_.classCodes.begin(), summary_.classCodes.end(),
+            [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); });
+
+  // groupingStatus 1 means an invalid setting, whatever the age group: the normalised age
+  // group tells whether it was invalid too.
+  if (summary_.countOf("999Z") == 0) return;
+  const std::size_t rows = table.size();
+  const std::uint8_t* const status = table.groupingStatus.data();
+  const std::uint8_t* const ages = table.fields.byteColumn(CodeColumns::byteColumnOf(field::ageGroup)).data();
+  const unsigned ageShift = CodeColumns::shiftOf(field::ageGroup);
+  std::uint64_t settingOnly = 0;
+  std::uint64_t both = 0;
+  std::uint64_t ageOnly = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const bool ageInvalid = (ages[r] >> ageShift & 0x0F) == 9;
+    settingOnly += status[r] == 1 && !ageInvalid ? 1 : 0;
+    both += status[r] == 1 && ageInvalid ? 1 : 0;
+    ageOnly += status[r] == 2 ? 1 : 0;
+  }
+  summary_.ungroupedSetting = settingOnly;
+  summary_.ungroupedAgeGroup = ageOnly;
+  summary_.ungroupedBoth = both;
+}
+
+std::optional<RunError> SummaryCounter::tallyInvalidTexts(const EpisodeTable& records) {
+  if (invalidRows_.empty()) return std::nullopt;
+  const std::size_t reach = std::min(records.size(), std::max(kTextReach, invalidRows_.front() + 1));
+  EpisodeTable::Walk walk = records.walkCountingLines();
+  std::string scratch;
+  std::size_t next = 0;  // in invalidRows_
+  std::uint64_t visited = 0;
+  for (std::size_t r = 0; r < reach && next < invalidRows_.size(); ++r) {
+    const std::optional<EpisodeRecord> record = walk.next();
+    if (!record) return walk.failure();
+    if (r != invalidRows_[next]) continue;
+    ++next;
+    ++visited;
+    const RecordFields fields = record->fields(scratch);
+    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
+      if (!fields[f]) continue;  // missing
+      const std::string_view text = *fields[f];
+      const bool valid = text.size() == 1 && text[0] >= '0' && text[0] <= '9' &&
+                         isValidCodeForm(f, static_cast<std::uint8_t>(text[0] - '0'));
+      if (valid) continue;
+      const std::size_t tally = f < kFirstItemField ? f : FieldQuality::kFirstItem[instrumentOf(f)];
+      tallies_[tally].add(text, walk.line());
+    }
+  }
+  summary_.invalidTextsComplete = visited == invalidRowCount_;
+  return std::nullopt;
+}
+
+RunSummary SummaryCounter::finish() {
+  static constexpr std::array<std::string_view, 5> kValidCodes{"13", "12", "123", "1234", "12"};
+  for (std::size_t i = 0; i < summary_.codedFields.size(); ++i) {
+    const std::size_t f = kFirstCodedField + i;
+    CodedFieldSummary& coded = summary_.codedFields[i];
+    coded.field = f;
+    std::uint64_t valid = 0;
+    for (const char code : kValidCodes[i]) {
+      const std::uint64_t n = quality_.ofValue[f][static_cast<std::size_t>(code - '0')];
+      coded.valid.emplace_back(std::string(1, code), n);
+      valid += n;
+    }
+    coded.missing = quality_.ofValue[f][CodeColumns::kMissing];
+    coded.invalid = summary_.records - valid - coded.missing;
+    coded.topInvalid = tallies_[f].top();
+  }
+  for (std::size_t i = 0; i < FieldQuality::kInstruments; ++i) {
+    InstrumentSummary& instrument = summary_.instruments[i];
+    instrument.name = kInstrumentNames[i];
+    instrument.firstField = FieldQuality::kFirstItem[i];
+    instrument.items = FieldQuality::kItems[i];
+    instrument.rated = quality_.rated[i];
+    instrument.invalid = 0;
+    for (std::size_t f = instrument.firstField; f < instrument.firstField + instrument.items; ++f) {
+      instrument.invalid += quality_.invalidItems[f];
+    }
+    instrument.topInvalid = tallies_[instrument.firstField].top();
+  }
+  return std::move(summary_);
+}
+
+}  // namespace qelvo

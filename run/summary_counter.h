@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "classification/field_quality.h"
+#include "classification/grouping_table.h"
+#include "episode_file/class_code.h"
+#include "episode_file/episode_reader.h"
+#include "platform/column_memory.h"
+#include "platform/run_error.h"
+#include "run/run_summary.h"
+
+namespace qelvo {
+
+/// Counts a run's summary at the stages that hold what it needs, each over compact columns
+/// the stage has at hand; the texts of invalid codes are read from the first records that
+/// hold them.
+class SummaryCounter {
+ public:
+  SummaryCounter(const ReadFacts& facts, std::size_t records);
+
+  /// Before normalisation: the code form of every field, which records rated each
+  /// instrument, and which records hold invalid codes.
+  void countFields(const GroupingTable& table, ColumnMemory& memory);
+  /// After the record measures, while the item counts are there.
+  void countCompleteHonosRatings(const GroupingTable& table);
+  /// After the LSP-16 measures.
+  void countCompleteLsp16Ratings(const GroupingTable& table);
+  /// After the class codes, while the grouping status and the normalised fields are there.
+  void countClassCodes(const GroupingTable& table, std::span<const ClassCode> codes);
+  /// Reads the records that hold invalid codes (the first of them) again for their texts.
+  std::optional<RunError> tallyInvalidTexts(const EpisodeTable& records);
+
+  [[nodiscard]] RunSummary finish();
+
+  /// At most this many records with invalid codes are read again for their texts, and
+  /// none past this many records from the file's start.
+  static constexpr std::size_t kTextRecords = 1000;
+  static constexpr std::size_t kTextReach = 100'000;
+
+ private:
+  struct Tally {
+    std::map<std::string, TextCount, std::less<>> texts;
+    void add(std::string_view text, std::uint64_t line);
+    [[nodiscard]] std::vector<TextCount> top() const;
+  };
+
+  RunSummary summary_;
+  FieldQuality quality_;
+  std::vector<std::size_t> invalidRows_;  // the first kTextRecords rows holding invalid codes
+  std::uint64_t invalidRowCount_ = 0;
+  std::array<Tally, kFieldCount> tallies_;  // per coded field and per instrument's first item
+};
+
+}  // namespace qelvo
