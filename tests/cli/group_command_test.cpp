@@ -52,8 +52,7 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
 
   const Outcome second = group({"-o", folder.path("out"), a, bad, b});
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(test::TempFolder::entriesOf(folder.path("out")),
-            (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
+  EXPECT_EQ(folder.entries("out"), (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
   EXPECT_NE(second.err.find(a + ": 2 records grouped into " + folder.path("out") + pathSeparator() + "a_grouped.csv in "),
             std::string::npos)
       << second.err;

@@ -129,7 +129,7 @@ TEST_F(GroupingRunTest, UnwritableFolderKeepsExistingGroupedFile) {
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().reason.find("choose a folder you may write to"), std::string::npos);
   EXPECT_EQ(folder.read("out/in_grouped.csv"), "previous result\n");
-  EXPECT_EQ(test::TempFolder::entriesOf(folder.path("out")), std::vector<std::string>{"in_grouped.csv"});
+  EXPECT_EQ(folder.entries("out"), std::vector<std::string>{"in_grouped.csv"});
 }
 #endif
 

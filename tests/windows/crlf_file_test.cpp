@@ -8,7 +8,7 @@
 
 #include "episode_lines.h"
 #include "run/grouping_run.h"
-#include "test_folder.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
@@ -29,11 +29,11 @@ class CrlfFile : public ::testing::TestWithParam<LineBreakCase> {};
 
 TEST_P(CrlfFile, GroupedFileKeepsTheLineBreaksExactly) {
   const LineBreakCase& c = GetParam();
-  test::TestFolder folder("crlf");
+  test::TempFolder folder("crlf");
   folder.write("episodes.csv", c.input);
   RunRequest request;
-  request.inputPath = folder.pathOf("episodes.csv");
-  request.outputPath = folder.pathOf("episodes_grouped.csv");
+  request.inputPath = folder.path("episodes.csv");
+  request.outputPath = folder.path("episodes_grouped.csv");
 
   const Result<GroupingResult> result = GroupingRun::perform(request);
 
