@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/episode_lines.h"
+#include "support/episode_line.h"
 
 namespace qelvo {
 namespace {
@@ -142,7 +142,8 @@ TEST(Reader, VerbatimOnlyForFiftyNineFieldsWithoutQuotes) {
 
 TEST(Reader, GathersSingleByteFormOfCodedAndItemFields) {
   // setting quoted "3", ageGroup "11" (two bytes), phase missing, lsp16Item16 "2"; record 2 is short.
-  const std::string input = test::episodeLine({{0, "9"}, {1, "\"3\""}, {3, "11"}, {58, "2"}}) + "\nx,1\n";
+  const std::string input =
+      test::EpisodeLine::blank().id("9").setting("\"3\"").ageGroup("11").lsp16Item(16, "2").text() + "\nx,1\n";
   const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");
   ASSERT_TRUE(file.ok());
   const CodeColumns& codes = file->codes;
@@ -204,10 +205,11 @@ TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
   // leading empty lines must not change a field or a code, with any scan this processor runs.
   std::string digits;  // 59 one-byte fields: every field is a code
   for (std::size_t f = 0; f < kFieldCount; ++f) digits += std::string(f == 0 ? "" : ",") + static_cast<char>('0' + f % 10);
-  const std::string records = test::episodeLine({{0, "id-1"}, {1, "3"}, {3, "2"}, {20, "4"}, {58, "1"}}) + "\n" +
-                              "\"q,1\",1,\"2\",x\"y,,\"\"\n" + test::numberedFields(59) + "\r\n" +
-                              test::episodeLine({{1, "1"}, {2, "12"}, {57, "3"}}) + "\n" + digits + "\n" +
-                              "4,,5,x,6,\n" + std::string(kFieldCount - 1, ',') + "7\n";
+  const std::string records =
+      test::EpisodeLine::blank().id("id-1").setting("3").ageGroup("2").honosItem(2, "4").lsp16Item(16, "1").text() +
+      "\n" + "\"q,1\",1,\"2\",x\"y,,\"\"\n" + test::numberedFields(59) + "\r\n" +
+      test::EpisodeLine::blank().setting("1").assessmentonly("12").lsp16Item(15, "3").text() + "\n" + digits + "\n" +
+      "4,,5,x,6,\n" + std::string(kFieldCount - 1, ',') + "7\n";
   const ScanChoice restore;
   usePlainScan(PlainScan::kPortable);
   const Result<EpisodeFile> reference = parseEpisodeFile(records, "in.csv");

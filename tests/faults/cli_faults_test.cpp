@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "faults/episode_samples.h"
+#include "support/episode_line.h"
 #include "support/temp_folder.h"
 
 namespace qelvo::faults {
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"GoodFile",
                     [](const TempFolder& f) {
-                      return std::vector<std::string>{f.write("episodes.csv", sampleRecord("1") + "\n")};
+                      return std::vector<std::string>{f.write("episodes.csv", test::sampleRecord("1") + "\n")};
                     },
                     0,
                     {"{folder}/episodes.csv: 1 records grouped into {folder}/episodes_grouped.csv"}},
@@ -93,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempFolder& f) {
                       f.write("episodes_grouped.csv", "an earlier grouped file,999Z\n");
                       return std::vector<std::string>{
-                          f.write("episodes.csv", sampleRecord("1") + "\n" + sampleRecord("2") + ",x\n")};
+                          f.write("episodes.csv", test::sampleRecord("1") + "\n" + test::sampleRecord("2") + ",x\n")};
                     },
                     1,
                     {"qelvo-group: {folder}/episodes.csv: line 2: the record has 60 fields", "remove the extra fields"}},
         CommandCase{"OutputFolderMissing",
                     [](const TempFolder& f) {
                       return std::vector<std::string>{"-o", f.path("missing"),
-                                                      f.write("episodes.csv", sampleRecord("1") + "\n")};
+                                                      f.write("episodes.csv", test::sampleRecord("1") + "\n")};
                     },
                     1,
                     {"qelvo-group: {folder}/missing/episodes_grouped.csv: the output folder does not exist"}}),

@@ -2,6 +2,7 @@
 // field carried through, or refused with a message that names the file and the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <ostream>
@@ -9,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "faults/episode_samples.h"
 #include "faults/run_checks.h"
 #include "fuzz/valid_class_codes.h"
 #include "run/grouping_run.h"
+#include "support/episode_line.h"
 #include "support/temp_folder.h"
 
 namespace qelvo::faults {
@@ -61,6 +62,21 @@ TEST_P(RefusedInputTest, IsRefusedAndLeavesTheOutputFolderAlone) {
   EXPECT_EQ(test::snapshot(folder.fsPath()), before);
 }
 
+/// Where two byte strings first differ, for a readable failure on large files; empty when
+/// they are equal.
+std::string firstDifference(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return {};
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const auto offset = static_cast<std::size_t>(a - actual.begin());
+  auto around = [offset](std::string_view text) {
+    const std::size_t from = offset < 20 ? 0 : offset - 20;
+    return std::string(text.substr(from, 60));
+  };
+  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at byte " + std::to_string(offset) + ": [" + around(actual) + "] instead of [" +
+         around(expected) + "]";
+}
+
 std::string lines(std::size_t count, std::string_view line) {
   std::string text;
   text.reserve(count * line.size());
@@ -84,20 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"does not exist", "choose an existing episode file"}},
         RefusedInput{"SixtyFieldsAtLineOneMillion",
                      [](const TempFolder& f) -> fs::path {
-                       return f.write("episodes.csv", lines(999'999, "1\n") + sampleRecord("9") + ",extra\n");
+                       return f.write("episodes.csv", lines(999'999, "1\n") + test::sampleRecord("9") + ",extra\n");
                      },
                      1'000'000,
                      {"60 fields", "remove the extra fields"}},
         RefusedInput{"UnclosedQuote",
                      [](const TempFolder& f) -> fs::path {
-                       return f.write("episodes.csv", sampleRecord("1") + "\r\n" + sampleRecord("2") +
-                                                          "\r\n7,\"3,2\r\n" + sampleRecord("3") + "\r\n");
+                       return f.write("episodes.csv", test::sampleRecord("1") + "\r\n" + test::sampleRecord("2") +
+                                                          "\r\n7,\"3,2\r\n" + test::sampleRecord("3") + "\r\n");
                      },
                      3,
                      {"no closing double quote", "add the missing quote"}},
         RefusedInput{"TextAfterClosingQuoteOnTheSecondLineOfARecord",
                      [](const TempFolder& f) -> fs::path {
-                       return f.write("episodes.csv", sampleRecord("1") + "\n8,\"two\nlines\"x,3\n");
+                       return f.write("episodes.csv", test::sampleRecord("1") + "\n8,\"two\nlines\"x,3\n");
                      },
                      3,
                      {"text follows the closing double quote", "double every double quote"}},

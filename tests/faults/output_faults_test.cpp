@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "faults/episode_samples.h"
 #include "faults/run_checks.h"
 #include "faults/scratch_file_system.h"
 #include "run/grouping_run.h"
+#include "support/episode_line.h"
 #include "support/temp_folder.h"
 
 namespace qelvo::faults {
@@ -90,7 +90,7 @@ TEST_P(OutputFaultTest, FailsAtWritingAndLeavesNothingBehind) {
 
   // About 560 KB of grouped lines: twice what the full disk holds.
   std::string content;
-  for (int i = 0; i < 6000; ++i) content += sampleRecord(std::to_string(i)) + "\n";
+  for (int i = 0; i < 6000; ++i) content += test::sampleRecord(std::to_string(i)) + "\n";
   TempFolder inputFolder;
   const fs::path input = inputFolder.write("episodes.csv", content);
   const FolderSnapshot before = test::snapshot(place.watched);

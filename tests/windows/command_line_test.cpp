@@ -7,8 +7,9 @@
 #include <string>
 
 #include "child_process.h"
-#include "episode_lines.h"
 #include "platform/platform.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
 #include "support/temp_folder.h"
 
 namespace qelvo {
@@ -22,11 +23,11 @@ const std::wstring kWideGroupedName = L"\u00E9pisodes \u65E5\u672C_grouped.csv";
 
 class GroupCommandOnWindows : public ::testing::Test {
  protected:
-  GroupCommandOnWindows() { folder.write(kFileName, test::episodeLine("1") + "\r\n"); }
+  GroupCommandOnWindows() { folder.write(kFileName, test::sampleRecord("1") + "\r\n"); }
 
   test::TempFolder folder{"Z\xC3\xBCrich \xCE\xB1"};  // Zürich α
   // The grouped file without its class code, which this test does not judge.
-  const std::string grouped = test::episodeLine("1") + ",\r\n";
+  const std::string grouped = test::sampleRecord("1") + ",\r\n";
 };
 
 TEST_F(GroupCommandOnWindows, GroupsANonAsciiFileBesideIt) {

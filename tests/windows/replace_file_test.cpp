@@ -11,8 +11,9 @@
 #endif
 #include <windows.h>
 
-#include "episode_lines.h"
 #include "run/grouping_run.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
 #include "support/temp_folder.h"
 
 namespace qelvo {
@@ -24,7 +25,7 @@ const std::string kOldGrouped = "an older grouped file\r\n";
 class ReplaceGroupedFile : public ::testing::Test {
  protected:
   ReplaceGroupedFile() {
-    folder.write("episodes.csv", test::episodeLine("1") + "\r\n" + test::episodeLine("2") + "\r\n");
+    folder.write("episodes.csv", test::sampleRecord("1") + "\r\n" + test::sampleRecord("2") + "\r\n");
     folder.write("episodes_grouped.csv", kOldGrouped);
     request.inputPath = folder.path("episodes.csv");
     request.outputPath = folder.path("episodes_grouped.csv");
@@ -49,7 +50,7 @@ TEST_F(ReplaceGroupedFile, ExistingFileIsReplacedAndNoTemporaryFileIsLeft) {
 
   ASSERT_TRUE(result.ok()) << result.error().message();
   EXPECT_EQ(folder.read("episodes_grouped.csv"),
-            test::groupedText({test::episodeLine("1"), test::episodeLine("2")}, result.value(), "\r\n"));
+            test::groupedText({test::sampleRecord("1"), test::sampleRecord("2")}, result.value(), "\r\n"));
   EXPECT_EQ(folder.entries(), expectedEntries());
 }
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "episode_lines.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
 #include "support/temp_folder.h"
 
 namespace qelvo {
@@ -41,7 +42,7 @@ class UnicodePaths : public ::testing::TestWithParam<UnicodeCase> {};
 TEST_P(UnicodePaths, RunReadsAndWritesTheNamedFiles) {
   const UnicodeCase& c = GetParam();
   test::TempFolder folder(c.folder);
-  const std::string lines = test::episodeLine("J\xC3\xB6rg") + "\r\n";
+  const std::string lines = test::sampleRecord("J\xC3\xB6rg") + "\r\n";
   {
     // Created through the wide name, independently of the program's conversion.
     std::FILE* file = _wfopen((folder.fsPath() / c.wideInput).c_str(), L"wb");
@@ -59,7 +60,7 @@ TEST_P(UnicodePaths, RunReadsAndWritesTheNamedFiles) {
   std::vector<std::string> expected{utf8(c.wideInput), utf8(c.wideGrouped)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder.entries(), expected);
-  EXPECT_EQ(folder.read(groupedFileName(c.input)), test::groupedText({test::episodeLine("J\xC3\xB6rg")}, result.value(), "\r\n"));
+  EXPECT_EQ(folder.read(groupedFileName(c.input)), test::groupedText({test::sampleRecord("J\xC3\xB6rg")}, result.value(), "\r\n"));
 }
 
 TEST_P(UnicodePaths, MissingInputIsNamedInUtf8) {
