@@ -19,13 +19,13 @@ const std::string kExpected = std::string(QELVO_TEST_DATA_DIR) + "/data/input_gr
 
 TEST(BatchFrontEnd, GroupsInputFileOfTheFolderIntoTheSameFolderSilently) {
   test::TempFolder folder;
-  folder.write("input.csv", test::readFile(kFixture));
+  folder.write("input.csv", test::readBytes(kFixture));
   std::ostringstream out;
   std::ostringstream err;
   EXPECT_EQ(runBatch({folder.path(), "input.csv", false, 0.0}, out, err), 0);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(folder.read("input_grouped.csv"), test::readFile(kExpected));
+  EXPECT_EQ(folder.read("input_grouped.csv"), test::readBytes(kExpected));
 }
 
 TEST(BatchFrontEnd, DebugPrintsTheTwoCompletionLines) {
@@ -67,7 +67,7 @@ TEST(BatchProgram, GroupsTheFixtureEndToEnd) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(test::readFile(folder + "/input_grouped.csv"), test::readFile(kExpected));
+  EXPECT_EQ(test::readBytes(folder + "/input_grouped.csv"), test::readBytes(kExpected));
 }
 
 }  // namespace

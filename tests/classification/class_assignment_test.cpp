@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "episode_line.h"
 #include "staged_table.h"
+#include "support/episode_line.h"
 
 namespace qelvo {
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "classification/weight_table.h"
-#include "episode_line.h"
 #include "staged_table.h"
+#include "support/episode_line.h"
 
 namespace qelvo {
 namespace {

@@ -4,10 +4,9 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "episode_file/episode_reader.h"
-#include "support/episode_lines.h"
+#include "support/episode_line.h"
 
 namespace qelvo {
 namespace {
@@ -18,9 +17,9 @@ struct NormaliseCase {
   char expected;
 };
 
-/// The working table of a one-record file with these fields, before normalisation.
-GroupingTable tableOf(const std::vector<std::pair<std::size_t, std::string>>& fields) {
-  Result<EpisodeFile> file = parseEpisodeFile(test::episodeLine(fields) + "\n", "in.csv");
+/// The working table of a one-record file, before normalisation.
+GroupingTable tableOf(const test::EpisodeLine& line) {
+  Result<EpisodeFile> file = parseEpisodeFile(line.text() + "\n", "in.csv");
   EXPECT_TRUE(file.ok());
   GroupingTable table;
   if (file.ok()) table.fields = std::move(file->codes);
@@ -28,15 +27,15 @@ GroupingTable tableOf(const std::vector<std::pair<std::size_t, std::string>>& fi
 }
 
 /// The same texts in every coded and item field.
-std::vector<std::pair<std::size_t, std::string>> everyField(const std::string& text) {
-  std::vector<std::pair<std::size_t, std::string>> all;
-  for (std::size_t f = 1; f < kFieldCount; ++f) all.emplace_back(f, text);
-  return all;
+test::EpisodeLine everyField(const std::string& text) {
+  test::EpisodeLine line = test::EpisodeLine::blank();
+  for (std::size_t f = 1; f < kFieldCount; ++f) line.set(f, text);
+  return line;
 }
 
 /// Reads a one-record file with `text` in `field` and normalises it.
 char normalised(std::size_t field, const std::string& text) {
-  GroupingTable table = tableOf({{field, text}});
+  GroupingTable table = tableOf(test::EpisodeLine::blank().set(field, text));
   normaliseCodes(table);
   normaliseItems(table);
   return table.fields.code(field, 0);

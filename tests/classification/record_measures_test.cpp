@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "episode_line.h"
 #include "staged_table.h"
+#include "support/episode_line.h"
 
 namespace qelvo {
 namespace {

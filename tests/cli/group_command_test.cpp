@@ -52,8 +52,7 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
 
   const Outcome second = group({"-o", folder.path("out"), a, bad, b});
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(test::TempFolder::entriesOf(folder.path("out")),
-            (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
+  EXPECT_EQ(folder.entries("out"), (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
   EXPECT_NE(second.err.find(a + ": 2 records grouped into " + folder.path("out") + pathSeparator() + "a_grouped.csv in "),
             std::string::npos)
       << second.err;
@@ -79,14 +78,14 @@ TEST(GroupProgram, GroupsTheFixtureEndToEnd) {
   GTEST_SKIP() << "on Windows qelvo-group is run through CreateProcessW by tests/windows";
 #endif
   test::TempFolder folder;
-  const std::string input = folder.write("input.csv", test::readFile(QELVO_APP_TEST_DATA_DIR "/input.csv"));
+  const std::string input = folder.write("input.csv", test::readBytes(QELVO_APP_TEST_DATA_DIR "/input.csv"));
   test::TempFolder scratch;
   const test::ProcessOutput run =
       test::runProcess("\"" QELVO_GROUP_EXE "\" -o \"" + folder.path() + "\" \"" + input + "\"", scratch);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("6 records grouped into"), std::string::npos) << run.err;
-  EXPECT_EQ(folder.read("input_grouped.csv"), test::readFile(QELVO_APP_TEST_DATA_DIR "/input_grouped.csv"));
+  EXPECT_EQ(folder.read("input_grouped.csv"), test::readBytes(QELVO_APP_TEST_DATA_DIR "/input_grouped.csv"));
 }
 
 }  // namespace

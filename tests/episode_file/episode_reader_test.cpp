@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/episode_lines.h"
+#include "support/episode_line.h"
 
 namespace qelvo {
 namespace {
@@ -188,8 +188,9 @@ TEST(Reader, EveryScanGathersTheCodeFormOfCodedAndItemFields) {
   // setting quoted "3", assessmentonly quoted empty, ageGroup "11" (two bytes), phase
   // missing, mhls "x" (one byte, no digit), lsp16Item16 "2" at the line's end; the second
   // record is short, the third ends with an empty field.
-  const std::string input = test::episodeLine({{0, "9"}, {1, "\"3\""}, {2, "\"\""}, {3, "11"}, {5, "x"}, {58, "2"}}) +
-                            "\nx,1\n" + test::episodeLine({{1, "1"}}) + "\n";
+  const std::string input =
+      test::EpisodeLine::blank().id("9").setting("\"3\"").assessmentonly("\"\"").ageGroup("11").mhls("x").lsp16Item(16, "2").text() +
+      "\nx,1\n" + test::EpisodeLine::blank().setting("1").text() + "\n";
   constexpr std::uint8_t kMissing = CodeColumns::kMissing;
   constexpr std::uint8_t kText = CodeColumns::kNotDigit;
   const ScanChoice restore;
@@ -217,10 +218,11 @@ TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
   // leading empty lines must not change a field or a code, with any scan this processor runs.
   std::string digits;  // 59 one-byte fields: every field is a code
   for (std::size_t f = 0; f < kFieldCount; ++f) digits += std::string(f == 0 ? "" : ",") + static_cast<char>('0' + f % 10);
-  const std::string records = test::episodeLine({{0, "id-1"}, {1, "3"}, {3, "2"}, {20, "4"}, {58, "1"}}) + "\n" +
-                              "\"q,1\",1,\"2\",x\"y,,\"\"\n" + test::numberedFields(59) + "\r\n" +
-                              test::episodeLine({{1, "1"}, {2, "12"}, {57, "3"}}) + "\n" + digits + "\n" +
-                              "4,,5,x,6,\n" + std::string(kFieldCount - 1, ',') + "7\n";
+  const std::string records =
+      test::EpisodeLine::blank().id("id-1").setting("3").ageGroup("2").honosItem(2, "4").lsp16Item(16, "1").text() +
+      "\n" + "\"q,1\",1,\"2\",x\"y,,\"\"\n" + test::numberedFields(59) + "\r\n" +
+      test::EpisodeLine::blank().setting("1").assessmentonly("12").lsp16Item(15, "3").text() + "\n" + digits + "\n" +
+      "4,,5,x,6,\n" + std::string(kFieldCount - 1, ',') + "7\n";
   const ScanChoice restore;
   usePlainScan(PlainScan::kPortable);
   const Result<EpisodeFile> reference = parseEpisodeFile(records, "in.csv");

@@ -8,7 +8,7 @@
 
 #include "episode_file/episode_reader.h"
 #include "fuzz/reference_reader.h"
-#include "support/episode_lines.h"
+#include "support/episode_line.h"
 #include "support/temp_folder.h"
 
 namespace qelvo {
@@ -29,6 +29,7 @@ std::string commas(std::size_t n) { return std::string(n, ','); }
 
 TEST(Writer, LinesAsReadPlusCode) {
   const std::string full = test::numberedFields(59);
+  const std::string oddTexts = test::EpisodeLine::blank().id(" 007 ").setting("3").assessmentonly("NA").text();
   struct Case {
     const char* name;
     std::string input;
@@ -36,8 +37,7 @@ TEST(Writer, LinesAsReadPlusCode) {
   };
   const Case cases[] = {
       {"verbatim", full + "\n", full + ",999Z\n"},
-      {"verbatimKeepsBlanksAndOddTexts", test::episodeLine({{0, " 007 "}, {1, "3"}, {2, "NA"}}) + "\n",
-       test::episodeLine({{0, " 007 "}, {1, "3"}, {2, "NA"}}) + ",999Z\n"},
+      {"verbatimKeepsBlanksAndOddTexts", oddTexts + "\n", oddTexts + ",999Z\n"},
       {"shortRecordGetsEmptyFields", "x,1\n", "x,1" + commas(57) + ",999Z\n"},
       {"emptyRecordOfCommas", ",,\n", commas(58) + ",999Z\n"},
       {"quotedCommaStaysQuoted", "\"a,b\",1\n", "\"a,b\",1" + commas(57) + ",999Z\n"},
@@ -87,7 +87,8 @@ TEST(Writer, FileHoldsTheSameBytesAsTheLinesInMemory) {
   // line longer than itself: verbatim and rebuilt lines, codes of four and five characters.
   std::string input = "\xEF\xBB\xBF";
   for (int r = 0; r < 40'000; ++r) {
-    input += r % 7 == 3 ? "\"a,b\",\"x\"\"y\",2\r\n" : test::episodeLine({{0, std::to_string(r)}, {1, "3"}}) + "\r\n";
+    input += r % 7 == 3 ? "\"a,b\",\"x\"\"y\",2\r\n"
+                        : test::EpisodeLine::blank().id(std::to_string(r)).setting("3").text() + "\r\n";
     if (r == 20'000) input += "\"" + std::string(5 << 20, 'q') + "\",1\r\n";
   }
   const Result<EpisodeFile> file = parseEpisodeFile(input, "in.csv");

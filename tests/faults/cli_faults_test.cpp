@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "faults/episode_samples.h"
-#include "faults/temp_folder.h"
+#include "support/episode_line.h"
+#include "support/temp_folder.h"
 
 namespace qelvo::faults {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderSnapshot;
+using test::TempFolder;
 
 struct CommandCase {
   const char* name;
@@ -31,10 +33,10 @@ void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-std::string expand(std::string text, const fs::path& folder) {
+std::string expand(std::string text, const std::string& folder) {
   const std::string key = "{folder}";
   for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key)) {
-    text.replace(at, key.size(), folder.string());
+    text.replace(at, key.size(), folder);
   }
   return text;
 }
@@ -46,17 +48,17 @@ TEST_P(CommandFaultTest, ExitsWithItsStatusAndOneLine) {
   TempFolder folder;
   TempFolder logs;
   const std::vector<std::string> args = c.prepare(folder);
-  const FolderSnapshot before = snapshot(folder.path());
+  const FolderSnapshot before = test::snapshot(folder.fsPath());
 
   std::string command = quoted(QELVO_GROUP_EXE);
   for (const std::string& arg : args) command += " " + quoted(arg);
-  const fs::path errors = logs.path() / "stderr.txt";
+  const fs::path errors = logs.fsPath("stderr.txt");
   command += " 2>" + quoted(errors.string()) + " </dev/null";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
   EXPECT_EQ(WEXITSTATUS(status), c.exitStatus) << command;
 
-  const std::string err = readBytes(errors);
+  const std::string err = test::readBytes(errors);
   ASSERT_FALSE(err.empty());
   EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
   for (const std::string& fragment : c.fragments) {
@@ -64,10 +66,10 @@ TEST_P(CommandFaultTest, ExitsWithItsStatusAndOneLine) {
     EXPECT_NE(err.find(wanted), std::string::npos) << "\"" << wanted << "\" is missing from: " << err;
   }
   if (c.exitStatus != 0) {
-    EXPECT_EQ(snapshot(folder.path()), before);
+    EXPECT_EQ(test::snapshot(folder.fsPath()), before);
   } else {
-    EXPECT_TRUE(fs::exists(folder.path() / "episodes_grouped.csv"));
-    EXPECT_EQ(snapshot(folder.path()).size(), before.size() + 1);
+    EXPECT_TRUE(fs::exists(folder.fsPath("episodes_grouped.csv")));
+    EXPECT_EQ(test::snapshot(folder.fsPath()).size(), before.size() + 1);
   }
 }
 
@@ -76,14 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"GoodFile",
                     [](const TempFolder& f) {
-                      return std::vector<std::string>{f.write("episodes.csv", sampleRecord("1") + "\n").string()};
+                      return std::vector<std::string>{f.write("episodes.csv", test::sampleRecord("1") + "\n")};
                     },
                     0,
                     {"{folder}/episodes.csv: 1 records grouped into {folder}/episodes_grouped.csv"}},
         CommandCase{"InputIsAFolder",
                     [](const TempFolder& f) {
-                      fs::create_directory(f.path() / "episodes.csv");
-                      return std::vector<std::string>{(f.path() / "episodes.csv").string()};
+                      fs::create_directory(f.fsPath("episodes.csv"));
+                      return std::vector<std::string>{f.path("episodes.csv")};
                     },
                     1,
                     {"qelvo-group: {folder}/episodes.csv: this is a folder, not a file; choose an episode file"}},
@@ -91,14 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempFolder& f) {
                       f.write("episodes_grouped.csv", "an earlier grouped file,999Z\n");
                       return std::vector<std::string>{
-                          f.write("episodes.csv", sampleRecord("1") + "\n" + sampleRecord("2") + ",x\n").string()};
+                          f.write("episodes.csv", test::sampleRecord("1") + "\n" + test::sampleRecord("2") + ",x\n")};
                     },
                     1,
                     {"qelvo-group: {folder}/episodes.csv: line 2: the record has 60 fields", "remove the extra fields"}},
         CommandCase{"OutputFolderMissing",
                     [](const TempFolder& f) {
-                      return std::vector<std::string>{"-o", (f.path() / "missing").string(),
-                                                      f.write("episodes.csv", sampleRecord("1") + "\n").string()};
+                      return std::vector<std::string>{"-o", f.path("missing"),
+                                                      f.write("episodes.csv", test::sampleRecord("1") + "\n")};
                     },
                     1,
                     {"qelvo-group: {folder}/missing/episodes_grouped.csv: the output folder does not exist"}}),

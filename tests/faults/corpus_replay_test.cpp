@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "faults/temp_folder.h"
 #include "fuzz/grouping_check.h"
+#include "support/temp_folder.h"
 
 namespace qelvo::faults {
 namespace {
@@ -19,7 +19,7 @@ TEST(FuzzCorpusReplayTest, EveryCorpusFilePassesTheFuzzChecks) {
   for (const fs::directory_entry& entry : fs::directory_iterator(QELVO_FUZZ_CORPUS_DIR)) {
     if (!entry.is_regular_file()) continue;
     ++files;
-    const std::optional<std::string> defect = fuzz::checkGrouping(readBytes(entry.path()));
+    const std::optional<std::string> defect = fuzz::checkGrouping(test::readBytes(entry.path()));
     EXPECT_FALSE(defect.has_value()) << entry.path().filename().string() << ": " << defect.value_or("");
   }
   EXPECT_GT(files, 0u) << "no corpus in " << QELVO_FUZZ_CORPUS_DIR;

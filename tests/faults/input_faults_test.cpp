@@ -2,6 +2,7 @@
 // field carried through, or refused with a message that names the file and the line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <ostream>
@@ -9,17 +10,19 @@
 #include <string_view>
 #include <vector>
 
-#include "faults/episode_samples.h"
 #include "faults/run_checks.h"
-#include "faults/temp_folder.h"
 #include "fuzz/valid_class_codes.h"
 #include "run/grouping_run.h"
+#include "support/episode_line.h"
+#include "support/temp_folder.h"
 
 namespace qelvo::faults {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_view_literals;
+using test::FolderSnapshot;
+using test::TempFolder;
 
 const std::string kOldGroupedFile = "an earlier grouped file,999Z\n";
 
@@ -43,7 +46,7 @@ TEST_P(RefusedInputTest, IsRefusedAndLeavesTheOutputFolderAlone) {
   TempFolder folder;
   const fs::path input = fault.make(folder);
   const fs::path output = folder.write("episodes_grouped.csv", kOldGroupedFile);
-  const FolderSnapshot before = snapshot(folder.path());
+  const FolderSnapshot before = test::snapshot(folder.fsPath());
 
   RecordingSink sink;
   RunRequest request;
@@ -56,7 +59,22 @@ TEST_P(RefusedInputTest, IsRefusedAndLeavesTheOutputFolderAlone) {
   ASSERT_FALSE(result.ok());
   expectRefusal(result.error(), input.string(), fault.line, fault.fragments);
   EXPECT_EQ(sink.reports, kReportsWhenReadingFails);
-  EXPECT_EQ(snapshot(folder.path()), before);
+  EXPECT_EQ(test::snapshot(folder.fsPath()), before);
+}
+
+/// Where two byte strings first differ, for a readable failure on large files; empty when
+/// they are equal.
+std::string firstDifference(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return {};
+  const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const auto offset = static_cast<std::size_t>(a - actual.begin());
+  auto around = [offset](std::string_view text) {
+    const std::size_t from = offset < 20 ? 0 : offset - 20;
+    return std::string(text.substr(from, 60));
+  };
+  return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+         ", first difference at byte " + std::to_string(offset) + ": [" + around(actual) + "] instead of [" +
+         around(expected) + "]";
 }
 
 std::string lines(std::size_t count, std::string_view line) {
@@ -71,36 +89,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedInput{"InputIsAFolder",
                      [](const TempFolder& f) {
-                       fs::create_directory(f.path() / "episodes.csv");
-                       return f.path() / "episodes.csv";
+                       fs::create_directory(f.fsPath("episodes.csv"));
+                       return f.fsPath("episodes.csv");
                      },
                      0,
                      {"is a folder, not a file", "choose an episode file"}},
         RefusedInput{"InputIsADeviceThatNeverEnds", [](const TempFolder&) { return fs::path("/dev/zero"); }, 0,
                      {"is a device, not a file", "choose an episode file"}},
-        RefusedInput{"InputIsMissing", [](const TempFolder& f) { return f.path() / "episodes.csv"; }, 0,
+        RefusedInput{"InputIsMissing", [](const TempFolder& f) { return f.fsPath("episodes.csv"); }, 0,
                      {"does not exist", "choose an existing episode file"}},
         RefusedInput{"SixtyFieldsAtLineOneMillion",
-                     [](const TempFolder& f) {
-                       return f.write("episodes.csv", lines(999'999, "1\n") + sampleRecord("9") + ",extra\n");
+                     [](const TempFolder& f) -> fs::path {
+                       return f.write("episodes.csv", lines(999'999, "1\n") + test::sampleRecord("9") + ",extra\n");
                      },
                      1'000'000,
                      {"60 fields", "remove the extra fields"}},
         RefusedInput{"UnclosedQuote",
-                     [](const TempFolder& f) {
-                       return f.write("episodes.csv", sampleRecord("1") + "\r\n" + sampleRecord("2") +
-                                                          "\r\n7,\"3,2\r\n" + sampleRecord("3") + "\r\n");
+                     [](const TempFolder& f) -> fs::path {
+                       return f.write("episodes.csv", test::sampleRecord("1") + "\r\n" + test::sampleRecord("2") +
+                                                          "\r\n7,\"3,2\r\n" + test::sampleRecord("3") + "\r\n");
                      },
                      3,
                      {"no closing double quote", "add the missing quote"}},
         RefusedInput{"TextAfterClosingQuoteOnTheSecondLineOfARecord",
-                     [](const TempFolder& f) {
-                       return f.write("episodes.csv", sampleRecord("1") + "\n8,\"two\nlines\"x,3\n");
+                     [](const TempFolder& f) -> fs::path {
+                       return f.write("episodes.csv", test::sampleRecord("1") + "\n8,\"two\nlines\"x,3\n");
                      },
                      3,
                      {"text follows the closing double quote", "double every double quote"}},
         RefusedInput{"Utf16Text",
-                     [](const TempFolder& f) {
+                     [](const TempFolder& f) -> fs::path {
                        return f.write("episodes.csv", std::string("\xFF\xFE" "1\0,\0" "3\0\r\0\n\0", 12));
                      },
                      1,
@@ -139,9 +157,9 @@ TEST_P(GroupedInputTest, IsGroupedWithEveryFieldAsRead) {
   for (const ClassCode& code : result->qelvov11) {
     ASSERT_TRUE(fuzz::isWritableClassCode(code.view())) << code.view();
   }
-  const std::string difference = firstDifference(readBytes(output), sample.grouped(result->qelvov11));
+  const std::string difference = firstDifference(test::readBytes(output), sample.grouped(result->qelvov11));
   EXPECT_TRUE(difference.empty()) << difference;
-  const FolderSnapshot after = snapshot(folder.path());
+  const FolderSnapshot after = test::snapshot(folder.fsPath());
   EXPECT_EQ(after.size(), 2u) << "something besides the input and the grouped file is left";
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "faults/run_checks.h"
-#include "faults/temp_folder.h"
 #include "run/grouping_run.h"
+#include "support/temp_folder.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QELVO_SANITIZED 1
@@ -40,7 +40,7 @@ TEST(MemoryFaultTest, RunOutOfMemoryIsRefusedAndWritesNothing) {
 #ifdef QELVO_SANITIZED
   GTEST_SKIP() << "a sanitizer reserves terabytes of address space, so no address-space limit can be set";
 #else
-  TempFolder folder;
+  test::TempFolder folder;
   fs::path input;
   {
     // Fourteen million one-byte records: grouping them takes about 630 MB, the limit below
@@ -51,14 +51,14 @@ TEST(MemoryFaultTest, RunOutOfMemoryIsRefusedAndWritesNothing) {
     input = folder.write("episodes.csv", content);
   }
   const fs::path output = folder.write("episodes_grouped.csv", "an earlier grouped file,999Z\n");
-  const FolderSnapshot before = snapshot(folder.path());
+  const test::FolderSnapshot before = test::snapshot(folder.fsPath());
 
   RunRequest request;
   request.inputPath = input.string();
   request.outputPath = output.string();
   EXPECT_EXIT(runWithLittleMemory(request), ::testing::ExitedWithCode(3),
               "there is not enough memory to group this file");
-  EXPECT_EQ(snapshot(folder.path()), before);
+  EXPECT_EQ(test::snapshot(folder.fsPath()), before);
 #endif
 }
 

@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "faults/episode_samples.h"
 #include "faults/run_checks.h"
 #include "faults/scratch_file_system.h"
-#include "faults/temp_folder.h"
 #include "run/grouping_run.h"
+#include "support/episode_line.h"
+#include "support/temp_folder.h"
 
 namespace qelvo::faults {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FolderSnapshot;
+using test::TempFolder;
 
 const std::string kOldGroupedFile = "an earlier grouped file,999Z\n";
 
@@ -49,13 +51,13 @@ OutputPlace readOnlyFolder(const TempFolder& folder) {
   place.scratch = ScratchFileSystem::mount(1 << 20, why);
   if (place.scratch) {
     place.watched = place.scratch->folder();
-    writeBytes(place.watched / "episodes_grouped.csv", kOldGroupedFile);
+    test::writeBytes(place.watched / "episodes_grouped.csv", kOldGroupedFile);
     if (!place.scratch->makeReadOnly(why)) place.skip = why;
   } else if (::geteuid() != 0) {
     // Without root, permission bits are enough.
-    place.watched = folder.path() / "read-only";
+    place.watched = folder.fsPath("read-only");
     fs::create_directory(place.watched);
-    writeBytes(place.watched / "episodes_grouped.csv", kOldGroupedFile);
+    test::writeBytes(place.watched / "episodes_grouped.csv", kOldGroupedFile);
     fs::permissions(place.watched, fs::perms::owner_read | fs::perms::owner_exec);
   } else {
     place.skip = "root ignores permission bits and " + why;
@@ -74,7 +76,7 @@ OutputPlace fullDisk(const TempFolder&) {
   }
   place.watched = place.scratch->folder();
   place.output = place.watched / "episodes_grouped.csv";
-  writeBytes(place.output, kOldGroupedFile);
+  test::writeBytes(place.output, kOldGroupedFile);
   return place;
 }
 
@@ -88,10 +90,10 @@ TEST_P(OutputFaultTest, FailsAtWritingAndLeavesNothingBehind) {
 
   // About 560 KB of grouped lines: twice what the full disk holds.
   std::string content;
-  for (int i = 0; i < 6000; ++i) content += sampleRecord(std::to_string(i)) + "\n";
+  for (int i = 0; i < 6000; ++i) content += test::sampleRecord(std::to_string(i)) + "\n";
   TempFolder inputFolder;
   const fs::path input = inputFolder.write("episodes.csv", content);
-  const FolderSnapshot before = snapshot(place.watched);
+  const FolderSnapshot before = test::snapshot(place.watched);
 
   RecordingSink sink;
   RunRequest request;
@@ -103,8 +105,8 @@ TEST_P(OutputFaultTest, FailsAtWritingAndLeavesNothingBehind) {
   ASSERT_FALSE(result.ok());
   expectRefusal(result.error(), place.output.string(), 0, fault.fragments);
   EXPECT_EQ(sink.reports, kReportsWhenWritingFails);
-  EXPECT_EQ(snapshot(place.watched), before);
-  EXPECT_EQ(readBytes(input), content);
+  EXPECT_EQ(test::snapshot(place.watched), before);
+  EXPECT_EQ(test::readBytes(input), content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -112,21 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutputFault{"OutputFolderMissing",
                     [](const TempFolder& f) {
-                      return OutputPlace{f.path() / "no-such-folder" / "episodes_grouped.csv", f.path(), nullptr, {}};
+                      return OutputPlace{f.fsPath("no-such-folder") / "episodes_grouped.csv", f.fsPath(), nullptr, {}};
                     },
                     {"the output folder does not exist", "choose an existing folder"}},
         OutputFault{"OutputFolderIsAFile",
                     [](const TempFolder& f) {
                       const fs::path file = f.write("not-a-folder", "some text\n");
-                      return OutputPlace{file / "episodes_grouped.csv", f.path(), nullptr, {}};
+                      return OutputPlace{file / "episodes_grouped.csv", f.fsPath(), nullptr, {}};
                     },
                     {"is a file, not a folder", "choose an existing folder"}},
         OutputFault{"GroupedFileNameTakenByAFolder",
                     [](const TempFolder& f) {
-                      fs::create_directory(f.path() / "episodes_grouped.csv");
+                      fs::create_directory(f.fsPath("episodes_grouped.csv"));
                       f.write("episodes_grouped.csv/kept.txt", "kept\n");
-                      return OutputPlace{f.path() / "episodes_grouped.csv", f.path() / "episodes_grouped.csv", nullptr,
-                                         {}};
+                      return OutputPlace{f.fsPath("episodes_grouped.csv"), f.fsPath("episodes_grouped.csv"), nullptr, {}};
                     },
                     {"a folder has the grouped file's name", "rename or move that folder"}},
         OutputFault{"OutputFolderNotWritable", readOnlyFolder,

@@ -17,7 +17,7 @@
 #include "bench/episode_generator.h"
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_writer.h"
-#include "support/episode_lines.h"
+#include "support/episode_line.h"
 #include "support/temp_folder.h"
 
 namespace qelvo {
@@ -129,7 +129,7 @@ TEST_F(GroupingRunTest, UnwritableFolderKeepsExistingGroupedFile) {
   ASSERT_FALSE(result.ok());
   EXPECT_NE(result.error().reason.find("choose a folder you may write to"), std::string::npos);
   EXPECT_EQ(folder.read("out/in_grouped.csv"), "previous result\n");
-  EXPECT_EQ(test::TempFolder::entriesOf(folder.path("out")), std::vector<std::string>{"in_grouped.csv"});
+  EXPECT_EQ(folder.entries("out"), std::vector<std::string>{"in_grouped.csv"});
 }
 #endif
 
@@ -179,7 +179,9 @@ TEST_F(GroupingRunTest, StopRequestEndsBetweenStagesWithoutWriting) {
 // the run instead of putting bytes that were never grouped into the grouped file.
 TEST_F(GroupingRunTest, FileChangedAfterReadingIsNotWritten) {
   std::string records;
-  for (int i = 0; i < 40; ++i) records += test::episodeLine({{0, "id" + std::to_string(i)}, {1, "3"}}) + "\n";
+  for (int i = 0; i < 40; ++i) {
+    records += test::EpisodeLine::blank().id("id" + std::to_string(i)).setting("3").text() + "\n";
+  }
   struct Case {
     const char* name;
     std::string changed;

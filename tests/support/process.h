@@ -1,8 +1,6 @@
 #pragma once
 // Runs a program for an end-to-end test and collects what it printed.
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "support/temp_folder.h"
@@ -30,14 +28,6 @@ inline ProcessOutput runProcess(const std::string& command, const TempFolder& sc
   result.out = scratch.read("stdout.txt");
   result.err = scratch.read("stderr.txt");
   return result;
-}
-
-/// The whole content of a file.
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace qelvo::test

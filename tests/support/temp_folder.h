@@ -1,61 +1,51 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it afterwards.
-#include <algorithm>
+// Folders and files for tests, on Linux and on Windows. Names and paths are UTF-8.
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelvo::test {
 
+/// A fresh folder under the system's temporary folder, removed with everything in it at
+/// destruction, also where a test took write permission away from a folder inside.
 class TempFolder {
  public:
-  TempFolder() {
-    std::random_device seed;
-    root_ = std::filesystem::temp_directory_path() / ("qelvo-test-" + std::to_string(seed()) + std::to_string(seed()));
-    std::filesystem::create_directories(root_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  /// With a `name` (which may hold blanks and non-ASCII letters) the folder is one of that
+  /// name inside a unique folder; without, the unique folder itself.
+  explicit TempFolder(std::string_view name = {});
+  ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  /// The UTF-8 path of `name` inside the folder.
-  [[nodiscard]] std::string path(const std::string& name = "") const {
-    const std::u8string text = (name.empty() ? root_ : root_ / name).u8string();
-    return {text.begin(), text.end()};
-  }
-  /// Writes `content` to `name` (creating sub-folders) and returns its path.
-  std::string write(const std::string& name, const std::string& content) const {
-    const std::filesystem::path file = root_ / name;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return path(name);
-  }
-  [[nodiscard]] std::string read(const std::string& name) const {
-    std::ifstream in(root_ / name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  /// Names in the folder, sorted.
-  [[nodiscard]] std::vector<std::string> entries() const { return entriesOf(path()); }
-  static std::vector<std::string> entriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      const std::u8string name = entry.path().filename().u8string();
-      names.emplace_back(name.begin(), name.end());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  /// The path of `name` inside the folder (of the folder itself when empty) as a user
+  /// would type it: the folder with the system's separators (backslashes on Windows),
+  /// then `name` as given.
+  [[nodiscard]] std::string path(std::string_view name = {}) const;
+  /// The same place as a path for std::filesystem and system calls.
+  [[nodiscard]] std::filesystem::path fsPath(std::string_view name = {}) const;
+
+  /// Writes exactly `bytes` to the file `name` (creating the folders it is in) and
+  /// returns its path().
+  std::string write(std::string_view name, std::string_view bytes) const;
+  /// The exact bytes of the file `name`.
+  [[nodiscard]] std::string read(std::string_view name) const;
+  /// The names in the folder, or in its sub-folder `name`, as the system lists them, sorted.
+  [[nodiscard]] std::vector<std::string> entries(std::string_view name = {}) const;
 
  private:
   std::filesystem::path root_;
+  std::filesystem::path folder_;
 };
+
+/// The whole content of a file.
+std::string readBytes(const std::filesystem::path& file);
+/// Writes `bytes` as the whole content of `file`.
+void writeBytes(const std::filesystem::path& file, std::string_view bytes);
+
+/// What a folder holds, one level deep: each name with the file's bytes, or "<folder>".
+using FolderSnapshot = std::map<std::string, std::string>;
+FolderSnapshot snapshot(const std::filesystem::path& folder);
 
 }  // namespace qelvo::test

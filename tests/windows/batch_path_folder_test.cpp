@@ -10,9 +10,10 @@
 #include <string>
 
 #include "app/batch_front_end.h"
-#include "episode_lines.h"
-#include "run/build_settings.h"
 #include "platform/platform.h"
+#include "run/build_settings.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
 
 namespace qelvo {
 namespace {
@@ -43,7 +44,7 @@ class BatchPathFolder : public ::testing::Test {
 
 TEST_F(BatchPathFolder, GroupsTheInputFileIntoTheSameFolder) {
   ASSERT_STREQ(INPUT_FILE_argv, "\xC3\xA9pisodes.csv");
-  const std::string lines = test::episodeLine("1") + "\r\n" + test::episodeLine("2") + "\r\n";
+  const std::string lines = test::sampleRecord("1") + "\r\n" + test::sampleRecord("2") + "\r\n";
   {
     std::ofstream input(platform::pathFromUtf8(kInputPath), std::ios::binary);
     input << lines;
@@ -54,7 +55,7 @@ TEST_F(BatchPathFolder, GroupsTheInputFileIntoTheSameFolder) {
   std::ifstream grouped(kGroupedFile, std::ios::binary);
   ASSERT_TRUE(grouped) << "no grouped file at " << platform::utf8FromPath(kGroupedFile);
   EXPECT_EQ(test::withoutClassCodes(std::string(std::istreambuf_iterator<char>(grouped), {})),
-            test::episodeLine("1") + ",\r\n" + test::episodeLine("2") + ",\r\n");
+            test::sampleRecord("1") + ",\r\n" + test::sampleRecord("2") + ",\r\n");
   EXPECT_EQ(out.str(), "");  // RUN_DEBUG is false in this build
   EXPECT_EQ(err.str(), "");
 }

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "child_process.h"
-#include "episode_lines.h"
-#include "run/build_settings.h"
 #include "platform/platform.h"
+#include "run/build_settings.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
 
 namespace qelvo {
 namespace {
@@ -37,7 +38,7 @@ class BatchProgram : public ::testing::Test {
 TEST_F(BatchProgram, GroupsInputCsvInPathFolder) {
   {
     std::ofstream input(folder / "input.csv", std::ios::binary);
-    input << test::episodeLine("1") << "\r\n";
+    input << test::sampleRecord("1") << "\r\n";
   }
 
   const test::ChildResult child = test::runProgram(QELVO_BATCH_EXE, {});
@@ -47,7 +48,7 @@ TEST_F(BatchProgram, GroupsInputCsvInPathFolder) {
   std::ifstream grouped(folder / "input_grouped.csv", std::ios::binary);
   ASSERT_TRUE(grouped) << "no input_grouped.csv in " << PathFolder;
   EXPECT_EQ(test::withoutClassCodes(std::string(std::istreambuf_iterator<char>(grouped), {})),
-            test::episodeLine("1") + ",\r\n");
+            test::sampleRecord("1") + ",\r\n");
 }
 
 TEST_F(BatchProgram, MissingInputNamesTheBackslashPath) {

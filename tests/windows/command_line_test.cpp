@@ -7,9 +7,10 @@
 #include <string>
 
 #include "child_process.h"
-#include "episode_lines.h"
 #include "platform/platform.h"
-#include "test_folder.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
@@ -22,37 +23,37 @@ const std::wstring kWideGroupedName = L"\u00E9pisodes \u65E5\u672C_grouped.csv";
 
 class GroupCommandOnWindows : public ::testing::Test {
  protected:
-  GroupCommandOnWindows() { folder.write(kFileName, test::episodeLine("1") + "\r\n"); }
+  GroupCommandOnWindows() { folder.write(kFileName, test::sampleRecord("1") + "\r\n"); }
 
-  test::TestFolder folder{"Z\xC3\xBCrich \xCE\xB1"};  // Zürich α
+  test::TempFolder folder{"Z\xC3\xBCrich \xCE\xB1"};  // Zürich α
   // The grouped file without its class code, which this test does not judge.
-  const std::string grouped = test::episodeLine("1") + ",\r\n";
+  const std::string grouped = test::sampleRecord("1") + ",\r\n";
 };
 
 TEST_F(GroupCommandOnWindows, GroupsANonAsciiFileBesideIt) {
-  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {folder.pathOf(kFileName)});
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {folder.path(kFileName)});
 
   ASSERT_EQ(child.exitCode, 0u) << child.output;
-  EXPECT_TRUE(fs::exists(folder.path() / kWideGroupedName));
+  EXPECT_TRUE(fs::exists(folder.fsPath() / kWideGroupedName));
   EXPECT_EQ(test::withoutClassCodes(folder.read(kGroupedName)), grouped);
   // The report names the grouped file in UTF-8, as given.
-  EXPECT_NE(child.output.find(folder.pathOf(kGroupedName)), std::string::npos) << child.output;
+  EXPECT_NE(child.output.find(folder.path(kGroupedName)), std::string::npos) << child.output;
   EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << "progress bar drawn on a pipe";
 }
 
 TEST_F(GroupCommandOnWindows, WritesIntoANonAsciiOutputFolder) {
-  const std::string outputFolder = folder.pathOf("sortie \xC3\xBC");  // sortie ü
-  fs::create_directory(folder.path() / L"sortie \u00FC");
+  const std::string outputFolder = folder.path("sortie \xC3\xBC");  // sortie ü
+  fs::create_directory(folder.fsPath() / L"sortie \u00FC");
 
-  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {"-o", outputFolder, folder.pathOf(kFileName)});
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {"-o", outputFolder, folder.path(kFileName)});
 
   ASSERT_EQ(child.exitCode, 0u) << child.output;
-  EXPECT_TRUE(fs::exists(folder.path() / L"sortie \u00FC" / kWideGroupedName));
-  EXPECT_FALSE(fs::exists(folder.path() / kWideGroupedName));
+  EXPECT_TRUE(fs::exists(folder.fsPath() / L"sortie \u00FC" / kWideGroupedName));
+  EXPECT_FALSE(fs::exists(folder.fsPath() / kWideGroupedName));
 }
 
 TEST_F(GroupCommandOnWindows, MissingFileIsReportedWithItsName) {
-  const std::string missing = folder.pathOf("\xC3\xA9t\xC3\xA9.csv");  // été.csv
+  const std::string missing = folder.path("\xC3\xA9t\xC3\xA9.csv");  // été.csv
 
   const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {missing});
 

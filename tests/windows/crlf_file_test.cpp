@@ -6,14 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "episode_lines.h"
 #include "run/grouping_run.h"
-#include "test_folder.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
-
-using test::episodeLine;
 
 struct LineBreakCase {
   const char* name;
@@ -29,11 +28,11 @@ class CrlfFile : public ::testing::TestWithParam<LineBreakCase> {};
 
 TEST_P(CrlfFile, GroupedFileKeepsTheLineBreaksExactly) {
   const LineBreakCase& c = GetParam();
-  test::TestFolder folder("crlf");
+  test::TempFolder folder("crlf");
   folder.write("episodes.csv", c.input);
   RunRequest request;
-  request.inputPath = folder.pathOf("episodes.csv");
-  request.outputPath = folder.pathOf("episodes_grouped.csv");
+  request.inputPath = folder.path("episodes.csv");
+  request.outputPath = folder.path("episodes_grouped.csv");
 
   const Result<GroupingResult> result = GroupingRun::perform(request);
 
@@ -42,9 +41,9 @@ TEST_P(CrlfFile, GroupedFileKeepsTheLineBreaksExactly) {
   EXPECT_EQ(folder.read("episodes_grouped.csv"), c.byteOrderMark + test::groupedText(c.records, result.value(), c.lineBreak));
 }
 
-const std::string kFirst = episodeLine("1");
-const std::string kSecond = episodeLine("2");
-const std::string kQuotedBreak = episodeLine("\"a\r\nb\"");
+const std::string kFirst = test::sampleRecord("1");
+const std::string kSecond = test::sampleRecord("2");
+const std::string kQuotedBreak = test::sampleRecord("\"a\r\nb\"");
 
 INSTANTIATE_TEST_SUITE_P(
     LineBreaks, CrlfFile,
@@ -57,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LineBreakCase{"CrlfWithByteOrderMark", "\xEF\xBB\xBF" + kFirst + "\r\n", {kFirst}, "\r\n",
                                     "\xEF\xBB\xBF"},
                       LineBreakCase{"Lf", kFirst + "\n" + kSecond + "\n", {kFirst, kSecond}, "\n", ""},
-                      LineBreakCase{"LfInsideAQuotedFieldOfACrlfFile", episodeLine("\"a\nb\"") + "\r\n",
-                                    {episodeLine("\"a\nb\"")}, "\r\n", ""}),
+                      LineBreakCase{"LfInsideAQuotedFieldOfACrlfFile", test::sampleRecord("\"a\nb\"") + "\r\n",
+                                    {test::sampleRecord("\"a\nb\"")}, "\r\n", ""}),
     [](const ::testing::TestParamInfo<LineBreakCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

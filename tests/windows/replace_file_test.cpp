@@ -2,7 +2,6 @@
 // it open: the old file is either replaced whole or left exactly as it was.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,14 +11,13 @@
 #endif
 #include <windows.h>
 
-#include "episode_lines.h"
 #include "run/grouping_run.h"
-#include "test_folder.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kOldGrouped = "an older grouped file\r\n";
 
@@ -27,25 +25,23 @@ const std::string kOldGrouped = "an older grouped file\r\n";
 class ReplaceGroupedFile : public ::testing::Test {
  protected:
   ReplaceGroupedFile() {
-    folder.write("episodes.csv", test::episodeLine("1") + "\r\n" + test::episodeLine("2") + "\r\n");
+    folder.write("episodes.csv", test::sampleRecord("1") + "\r\n" + test::sampleRecord("2") + "\r\n");
     folder.write("episodes_grouped.csv", kOldGrouped);
-    request.inputPath = folder.pathOf("episodes.csv");
-    request.outputPath = folder.pathOf("episodes_grouped.csv");
+    request.inputPath = folder.path("episodes.csv");
+    request.outputPath = folder.path("episodes_grouped.csv");
   }
 
   /// Opens `name` in the folder the way another program would, with `shareMode`.
   [[nodiscard]] HANDLE holdOpen(const char* name, DWORD access, DWORD shareMode) const {
-    const HANDLE handle = CreateFileW((folder.path() / name).c_str(), access, shareMode, nullptr, OPEN_EXISTING,
+    const HANDLE handle = CreateFileW(folder.fsPath(name).c_str(), access, shareMode, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(handle, INVALID_HANDLE_VALUE);
     return handle;
   }
 
-  [[nodiscard]] std::vector<fs::path> expectedEntries() const {
-    return {fs::path("episodes.csv"), fs::path("episodes_grouped.csv")};
-  }
+  [[nodiscard]] std::vector<std::string> expectedEntries() const { return {"episodes.csv", "episodes_grouped.csv"}; }
 
-  test::TestFolder folder{"replace"};
+  test::TempFolder folder{"replace"};
   RunRequest request;
 };
 
@@ -54,7 +50,7 @@ TEST_F(ReplaceGroupedFile, ExistingFileIsReplacedAndNoTemporaryFileIsLeft) {
 
   ASSERT_TRUE(result.ok()) << result.error().message();
   EXPECT_EQ(folder.read("episodes_grouped.csv"),
-            test::groupedText({test::episodeLine("1"), test::episodeLine("2")}, result.value(), "\r\n"));
+            test::groupedText({test::sampleRecord("1"), test::sampleRecord("2")}, result.value(), "\r\n"));
   EXPECT_EQ(folder.entries(), expectedEntries());
 }
 

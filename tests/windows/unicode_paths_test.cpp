@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "episode_lines.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
-#include "test_folder.h"
+#include "support/episode_line.h"
+#include "support/grouped_file.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
@@ -30,38 +31,44 @@ struct UnicodeCase {
 
 void PrintTo(const UnicodeCase& c, std::ostream* os) { *os << c.name; }
 
+/// A wide name in UTF-8, converted by the standard library rather than by the program.
+std::string utf8(const wchar_t* name) {
+  const std::u8string text = fs::path(name).u8string();
+  return {text.begin(), text.end()};
+}
+
 class UnicodePaths : public ::testing::TestWithParam<UnicodeCase> {};
 
 TEST_P(UnicodePaths, RunReadsAndWritesTheNamedFiles) {
   const UnicodeCase& c = GetParam();
-  test::TestFolder folder(c.folder);
-  const std::string lines = test::episodeLine("J\xC3\xB6rg") + "\r\n";
+  test::TempFolder folder(c.folder);
+  const std::string lines = test::sampleRecord("J\xC3\xB6rg") + "\r\n";
   {
     // Created through the wide name, independently of the program's conversion.
-    std::FILE* file = _wfopen((folder.path() / c.wideInput).c_str(), L"wb");
+    std::FILE* file = _wfopen((folder.fsPath() / c.wideInput).c_str(), L"wb");
     ASSERT_NE(file, nullptr);
     std::fwrite(lines.data(), 1, lines.size(), file);
     std::fclose(file);
   }
   RunRequest request;
-  request.inputPath = folder.pathOf(c.input);
-  request.outputPath = folder.pathOf(groupedFileName(c.input));
+  request.inputPath = folder.path(c.input);
+  request.outputPath = folder.path(groupedFileName(c.input));
 
   const Result<GroupingResult> result = GroupingRun::perform(request);
 
   ASSERT_TRUE(result.ok()) << result.error().message();
-  std::vector<fs::path> expected{fs::path(c.wideInput), fs::path(c.wideGrouped)};
+  std::vector<std::string> expected{utf8(c.wideInput), utf8(c.wideGrouped)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(folder.entries(), expected);
-  EXPECT_EQ(folder.read(groupedFileName(c.input)), test::groupedText({test::episodeLine("J\xC3\xB6rg")}, result.value(), "\r\n"));
+  EXPECT_EQ(folder.read(groupedFileName(c.input)), test::groupedText({test::sampleRecord("J\xC3\xB6rg")}, result.value(), "\r\n"));
 }
 
 TEST_P(UnicodePaths, MissingInputIsNamedInUtf8) {
   const UnicodeCase& c = GetParam();
-  test::TestFolder folder(c.folder);
+  test::TempFolder folder(c.folder);
   RunRequest request;
-  request.inputPath = folder.pathOf(c.input);
-  request.outputPath = folder.pathOf(groupedFileName(c.input));
+  request.inputPath = folder.path(c.input);
+  request.outputPath = folder.path(groupedFileName(c.input));
 
   const Result<GroupingResult> result = GroupingRun::perform(request);
 

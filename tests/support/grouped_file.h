@@ -1,5 +1,7 @@
 #pragma once
-// Episode-file lines for the Windows tests, and the grouped files they make.
+// Grouped files as the tests expect them. Header-only: it needs the run's result, and the
+// folder and line helpers of tests/support must stay usable by the tests of lower layers.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,19 +9,6 @@
 #include "run/grouping_run.h"
 
 namespace qelvo::test {
-
-/// A 59-field record without its line break: setting 3, not assessment-only, age group 2,
-/// phase 2, mhls 1, every HoNOS item 1 and every LSP-16 item 3, the other items empty.
-/// `id` is written as given, so it may carry quotes.
-inline std::string episodeLine(std::string_view id) {
-  std::string line(id);
-  line += ",3,2,2,2,1";
-  line += std::string(13, ',');               // HoNOSCA items: empty
-  for (int i = 0; i < 12; ++i) line += ",1";  // HoNOS items
-  line += std::string(12, ',');               // HoNOS 65+ items: empty
-  for (int i = 0; i < 16; ++i) line += ",3";  // LSP-16 items
-  return line;
-}
 
 /// The grouped file that a run gives for `records` (each as written, without its line
 /// break): every record followed by the class code the run gave it and by `lineBreak`.

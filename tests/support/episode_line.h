@@ -1,4 +1,5 @@
 #pragma once
+// Lines of episode files for tests.
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -9,11 +10,17 @@
 
 namespace qelvo::test {
 
-/// One episode-file line, built from field texts as they stand in the file. Starts with
-/// id "1", assessment-only flag "2" and every other field empty.
+/// One episode-file line, built from field texts as they stand in the file: each is
+/// written as given, so a text that needs quotes carries them. Starts with id "1",
+/// assessment-only flag "2" and every other field empty.
 class EpisodeLine {
  public:
   EpisodeLine();
+  /// Every field empty, the id and the assessment-only flag too.
+  static EpisodeLine blank();
+
+  /// Field `f` (0-based, see colnames).
+  EpisodeLine& set(std::size_t f, std::string_view text);
 
   EpisodeLine& id(std::string_view text) { return set(field::id, text); }
   EpisodeLine& setting(std::string_view text) { return set(field::setting, text); }
@@ -38,15 +45,24 @@ class EpisodeLine {
   EpisodeLine& honos65Item(std::size_t number, std::string_view text) { return set(field::honos65Item01 + number - 1, text); }
   EpisodeLine& lsp16Item(std::size_t number, std::string_view text) { return set(field::lsp16Item01 + number - 1, text); }
 
-  /// The 59 texts joined by commas, without a line break (texts are not quoted).
+  /// The 59 texts joined by commas, without a line break.
   [[nodiscard]] std::string text() const;
 
  private:
-  EpisodeLine& set(std::size_t f, std::string_view text);
+  struct Blank {};
+  explicit EpisodeLine(Blank) {}
   EpisodeLine& fill(std::size_t first, std::size_t count, std::string_view text);
   EpisodeLine& list(std::size_t first, std::initializer_list<std::string_view> texts);
 
   std::array<std::string, kFieldCount> fields_;
 };
+
+/// A complete record with the given id: setting 3, not assessment-only, age group 2,
+/// phase 2, mhls 1, every HoNOS item 1 and every LSP-16 item 3, the other instruments'
+/// items empty.
+std::string sampleRecord(std::string_view id);
+
+/// A line of `count` fields "f1".."fN", for lines with too few or too many fields.
+std::string numberedFields(std::size_t count);
 
 }  // namespace qelvo::test
