@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "episode_file/episode_reader.h"
+#include "run/grouping_run.h"
+#include "run/run_warnings.h"
+#include "support/episode_line.h"
+
+namespace qelvo {
+namespace {
+
+/// The summary of a run over `content`, read in blocks of `blockSize` bytes (0: whole).
+RunSummary summaryOf(const std::string& content, std::size_t blockSize = 0) {
+  Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv", blockSize);
+  EXPECT_TRUE(file.ok()) << (file ? "" : file.error().message());
+  if (!file) return {};
+  Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), RunRequest{});
+  EXPECT_TRUE(result.ok());
+  return result ? result->summary : RunSummary{};
+}
+
+using Codes = std::vector<std::pair<std::string, std::uint64_t>>;
+
+TEST(RunSummary, CountsRecordsCodesAndFieldQuality) {
+  using test::EpisodeLine;
+  const std::string line1 =
+      EpisodeLine().id("1").setting("1").ageGroup("2").phase("1").mhls("1").honos("1").lsp16("2").text();
+  // Assessment only; phase a text, mhls missing, one HoNOSCA item an invalid digit.
+  const std::string line3 =
+      EpisodeLine().id("2").setting("3").assessmentonly("1").ageGroup("1").phase("x").honosca("0").honoscaItem(13, "7").text();
+  // Setting "2" is no code of its field, nor flag "9"; one LSP-16 item "1.0".
+  const std::string line4 = EpisodeLine()
+                                .id("3")
+                                .setting("2")
+                                .assessmentonly("9")
+                                .ageGroup("3")
+                                .phase("4")
+                                .mhls("2")
+                                .honos65("4")
+                                .lsp16("0")
+                                .lsp16Item(16, "1.0")
+                                .text();
+  const std::string content = line1 + "\n\n" + line3 + "\n" + line4 + "\nx,1\n";
+
+  for (const std::size_t blockSize : {std::size_t{0}, std::size_t{64}, std::size_t{97}}) {
+    SCOPED_TRACE("block size " + std::to_string(blockSize));
+    const RunSummary s = summaryOf(content, blockSize);
+    EXPECT_EQ(s.records, 4u);
+    EXPECT_EQ(s.emptyLinesSkipped, 1u);
+    EXPECT_EQ(s.shortRecords, 1u);
+    EXPECT_EQ(s.firstRecordLine, 1u);
+    EXPECT_EQ(s.firstRecordKeyCodes, 3);
+
+    const auto& settingSummary = s.codedFields[0];
+    EXPECT_EQ(settingSummary.valid, (Codes{{"1", 2}, {"3", 1}}));
+    EXPECT_EQ(settingSummary.missing, 0u);
+    EXPECT_EQ(settingSummary.invalid, 1u);
+    ASSERT_EQ(settingSummary.topInvalid.size(), 1u);
+    EXPECT_EQ(settingSummary.topInvalid[0].text, "2");
+    EXPECT_EQ(settingSummary.topInvalid[0].firstLine, 4u);
+
+    EXPECT_EQ(s.codedFields[1].valid, (Codes{{"1", 1}, {"2", 1}}));
+    EXPECT_EQ(s.codedFields[1].missing, 1u);
+    EXPECT_EQ(s.codedFields[1].invalid, 1u);
+    EXPECT_EQ(s.codedFields[2].valid, (Codes{{"1", 1}, {"2", 1}, {"3", 1}}));
+    EXPECT_EQ(s.codedFields[2].invalid, 0u);
+    EXPECT_EQ(s.codedFields[3].valid, (Codes{{"1", 1}, {"2", 0}, {"3", 0}, {"4", 1}}));
+    EXPECT_EQ(s.codedFields[3].missing, 1u);
+    ASSERT_EQ(s.codedFields[3].topInvalid.size(), 1u);
+    EXPECT_EQ(s.codedFields[3].topInvalid[0].text, "x");
+    EXPECT_EQ(s.codedFields[3].topInvalid[0].firstLine, 3u);
+    EXPECT_EQ(s.codedFields[4].missing, 2u);
+
+    struct Expected {
+      std::uint64_t rated, complete, invalid;
+      std::string text;  // the one invalid text, or none
+      std::uint64_t line;
+    };
+    const Expected expected[] = {{1, 0, 1, "7", 3}, {1, 1, 0, "", 0}, {1, 1, 0, "", 0}, {2, 1, 1, "1.0", 4}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      const InstrumentSummary& instrument = s.instruments[i];
+      SCOPED_TRACE(instrument.name);
+      EXPECT_EQ(instrument.rated, expected[i].rated);
+      EXPECT_EQ(instrument.complete, expected[i].complete);
+      EXPECT_EQ(instrument.invalid, expected[i].invalid);
+      if (expected[i].text.empty()) {
+        EXPECT_TRUE(instrument.topInvalid.empty());
+      } else {
+        ASSERT_EQ(instrument.topInvalid.size(), 1u);
+        EXPECT_EQ(instrument.topInvalid[0].text, expected[i].text);
+        EXPECT_EQ(instrument.topInvalid[0].firstLine, expected[i].line);
+      }
+    }
+
+    // Record 3 is assessment only (201Z); records 4 and "x,1" are not grouped: setting "2"
+    // and a missing age group.
+    EXPECT_EQ(s.countOf("201Z"), 1u);
+    EXPECT_EQ(s.countOf("999Z"), 2u);
+    EXPECT_EQ(s.ungroupedSetting, 1u);
+    EXPECT_EQ(s.ungroupedAgeGroup, 1u);
+    EXPECT_EQ(s.ungroupedBoth, 0u);
+    std::uint64_t coded = 0;
+    for (const auto& [code, n] : s.classCodes) coded += n;
+    EXPECT_EQ(coded, 4u);
+    EXPECT_TRUE(std::is_sorted(s.classCodes.begin(), s.classCodes.end(),
+                               [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); }));
+    EXPECT_TRUE(s.invalidTextsComplete);
+  }
+}
+
+TEST(RunSummary, InvalidTextsAreRankedAndCountedOnTheirFirstLine) {
+  // Phase texts: "7" three times, "x" twice (first on line 3, after a record of two lines),
+  // "05" once.
+  std::string content;
+  const auto record = [](const std::string& phase) {
+    return test::EpisodeLine().setting("1").ageGroup("2").phase(phase).text();
+  };
+  content += test::EpisodeLine().id("\"two\nlines\"").phase("7").text() + "\n";  // lines 1 and 2
+  content += record("x") + "\r\n\r\n" + record("7") + "\r\n" + record("05") + "\r\n" + record("x") + "\n" + record("7") + "\n";
+  const RunSummary s = summaryOf(content, 64);
+  const std::vector<TextCount>& top = s.codedFields[field::phase - kFirstCodedField].topInvalid;
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(top[0].text, "7");
+  EXPECT_EQ(top[0].count, 3u);
+  EXPECT_EQ(top[0].firstLine, 1u);
+  EXPECT_EQ(top[1].text, "x");
+  EXPECT_EQ(top[1].count, 2u);
+  EXPECT_EQ(top[1].firstLine, 3u);
+  EXPECT_EQ(top[2].text, "05");
+  EXPECT_EQ(top[2].firstLine, 6u);
+}
+
+TEST(RunSummary, TextsOfManyInvalidRecordsComeFromTheFirstWhileCountsCoverAll) {
+  std::string content;
+  constexpr std::size_t kRecords = 1500;
+  for (std::size_t r = 0; r < kRecords; ++r) content += test::EpisodeLine().phase("x").text() + "\n";
+  const RunSummary s = summaryOf(content);
+  const CodedFieldSummary& phase = s.codedFields[field::phase - kFirstCodedField];
+  EXPECT_EQ(phase.invalid, kRecords);
+  ASSERT_EQ(phase.topInvalid.size(), 1u);
+  EXPECT_LT(phase.topInvalid[0].count, kRecords);
+  EXPECT_GT(phase.topInvalid[0].count, 0u);
+  EXPECT_FALSE(s.invalidTextsComplete);
+}
+
+/// Keys of the warnings a run over `content` gives.
+std::vector<std::string> warningKeys(const std::string& content) {
+  std::vector<std::string> keys;
+  for (const RunWarning& warning : warningsOf(summaryOf(content))) keys.push_back(warning.key);
+  return keys;
+}
+
+TEST(RunWarnings, WholeFilesThatAreNoEpisodeExtract) {
+  const std::string good = test::EpisodeLine().setting("1").ageGroup("2").phase("2").mhls("1").text();
+  const std::string ungrouped = test::EpisodeLine().setting("5").ageGroup("2").phase("2").text();
+  std::string header = "id,setting,assessmentonly,ageGroup,phase,mhls";
+  for (int i = 0; i < 53; ++i) header += ",item";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"clean", good + "\n" + good + "\n" + good + "\n", {}},
+      {"semicolons", "1;1;2;2;2;1\n2;1;2;2;2;1\n3;1;2;2;2;1\n", {"separator", "mostlyUngrouped"}},
+      {"tabs", "1\t1\t2\t2\t2\t1\n2\t1\t2\t2\t2\t1\n", {"separator", "mostlyUngrouped"}},
+      {"header line", header + "\n" + good + "\n" + good + "\n" + good + "\n", {"headerLine"}},
+      {"header line of a file of headers", header + "\n" + header + "\n", {"mostlyUngrouped"}},
+      {"empty", "", {"noRecords"}},
+      {"only empty lines", "\n\r\n\n", {"noRecords"}},
+      {"mostly 999Z", ungrouped + "\n" + ungrouped + "\n" + good + "\n", {"mostlyUngrouped"}},
+      {"half 999Z", ungrouped + "\n" + good + "\n", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(warningKeys(c.content), c.keys) << c.name;
+}
+
+TEST(RunWarnings, NameWhatWasSeenAndWhatToDo) {
+  const std::string ungrouped = test::EpisodeLine().setting("5").ageGroup("2").phase("2").text();
+  const std::string noAge = test::EpisodeLine().setting("1").phase("2").text();
+  const std::vector<RunWarning> warnings = warningsOf(summaryOf(ungrouped + "\n" + ungrouped + "\n" + noAge + "\n"));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message,
+            "3 of 3 records were graded \"999Z\" (setting not recognised in 2, ageGroup not recognised in 1); check "
+            "the setting and ageGroup fields (fields 2 and 4) of the extract");
+}
+
+}  // namespace
+}  // namespace qelvo
