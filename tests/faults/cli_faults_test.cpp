@@ -11,6 +11,7 @@
 
 #include "faults/episode_samples.h"
 #include "faults/temp_folder.h"
+#include "run/grouping_run.h"
 
 namespace qelvo::faults {
 namespace {
@@ -95,6 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"qelvo-group: {folder}/episodes.csv: line 2: the record has 60 fields", "remove the extra fields"}},
+        CommandCase{"GroupedFileGivenAsInput",
+                    [](const TempFolder& f) {
+                      const fs::path extract = f.path() / "extract.csv";
+                      writeBytes(extract, sampleRecord("1") + "\n" + sampleRecord("2") + "\n");
+                      RunRequest request;
+                      request.inputPath = extract.string();
+                      request.outputPath = (f.path() / "episodes.csv").string();
+                      EXPECT_TRUE(GroupingRun::perform(request).ok());
+                      return std::vector<std::string>{request.outputPath};
+                    },
+                    1,
+                    {"qelvo-group: {folder}/episodes.csv: line 1: the record has 60 fields, but an episode record "
+                     "has at most 59; its 60th field, ",
+                     ", is a class code, so the file looks like a grouped file: group the original extract instead"}},
         CommandCase{"OutputFolderMissing",
                     [](const TempFolder& f) {
                       return std::vector<std::string>{"-o", (f.path() / "missing").string(),

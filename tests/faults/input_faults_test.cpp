@@ -12,7 +12,7 @@
 #include "faults/episode_samples.h"
 #include "faults/run_checks.h"
 #include "faults/temp_folder.h"
-#include "fuzz/valid_class_codes.h"
+#include "run/class_codes.h"
 #include "run/grouping_run.h"
 
 namespace qelvo::faults {
@@ -137,7 +137,7 @@ TEST_P(GroupedInputTest, IsGroupedWithEveryFieldAsRead) {
   ASSERT_TRUE(result.ok()) << result.error().message();
   EXPECT_EQ(sink.reports, kReportsOfCompleteRun);
   for (const ClassCode& code : result->qelvov11) {
-    ASSERT_TRUE(fuzz::isWritableClassCode(code.view())) << code.view();
+    ASSERT_TRUE(isClassCode(code.view())) << code.view();
   }
   const std::string difference = firstDifference(readBytes(output), sample.grouped(result->qelvov11));
   EXPECT_TRUE(difference.empty()) << difference;
