@@ -150,8 +150,8 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     char timing[32];
     std::snprintf(timing, sizeof timing, "%.3f", seconds);
-    err << input << ": " << result->size() << " records grouped into " << request.outputPath << " in " << timing
-        << " s\n";
+    err << input << ": " << result->size() << (result->size() == 1 ? " record" : " records") << " grouped into "
+        << request.outputPath << " in " << timing << " s\n";
     if (stageTimes) err << input << ": " << clock.summary() << '\n';
   }
   return status;

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{f.write("episodes.csv", sampleRecord("1") + "\n").string()};
                     },
                     0,
-                    {"{folder}/episodes.csv: 1 records grouped into {folder}/episodes_grouped.csv"}},
+                    {"{folder}/episodes.csv: 1 record grouped into {folder}/episodes_grouped.csv"}},
         CommandCase{"InputIsAFolder",
                     [](const TempFolder& f) {
                       fs::create_directory(f.path() / "episodes.csv");
