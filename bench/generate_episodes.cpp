@@ -103,9 +103,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
-      std::fputs(kUsage, stdout);
-      std::fputs(kHelp, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      if (std::fputs(kUsage, stdout) < 0 || std::fputs(kHelp, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: the help could not be written to standard output (%s)\n", kProgram,
+                     std::strerror(errno));
+        return 1;
+      }
+      return 0;
     }
     if (arg == "--records" || arg == "--seed") {
       if (i + 1 >= argc) return usageError(std::string(arg) + " needs a number");

@@ -170,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedWrite{"FullDeviceWhileWriting", "/dev/full", "20000",
                      "the file could not be written (No space left on device"},
         RefusedWrite{"FolderMissing", "/nonexistent-qelvo-folder/episodes.csv", "3",
-                     "the file could not be created (No such file or directory"}),
+                     "the file could not be created (No such file or directory"},
+        RefusedWrite{"OutputIsAFolder", "/tmp", "3", "the file could not be created (Is a directory"}),
     [](const ::testing::TestParamInfo<RefusedWrite>& param) { return std::string(param.param.name); });
 
 TEST(Generator, FullFileSystemLeavesTheEarlierFileAsItWas) {
