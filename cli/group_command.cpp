@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <ostream>
 
 #include "run/build_settings.h"
@@ -9,6 +12,13 @@
 #include "run/grouping_run.h"
 #include "run/run_warnings.h"
 #include "platform/platform.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace qelvo {
 
@@ -77,6 +87,39 @@ class StageClock : public ProgressSink {
   std::vector<Mark> marks_;
 };
 
+/// A path as the file system tells paths apart: absolute, with "." and ".." and the links
+/// of the folders that exist resolved, and on Windows in one case.
+std::filesystem::path::string_type samePathKey(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path given = platform::pathFromUtf8(path);
+  std::error_code ec;
+  fs::path full = fs::weakly_canonical(given, ec);
+  if (ec) full = fs::absolute(given, ec).lexically_normal();
+  fs::path::string_type key = full.native();
+#ifdef _WIN32
+  // Upper case as the system's file names compare, whatever the user's language.
+  if (!key.empty()) {
+    std::wstring upper(key.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.data(), static_cast<int>(key.size()),
+                                     upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length > 0) key.assign(upper.data(), static_cast<std::size_t>(length));
+  }
+#endif
+  return key;
+}
+
+/// For each input whose grouped file is also that of an earlier input, the earlier input's
+/// index: grouping both would make the second replace the first's grouped file.
+std::vector<std::optional<std::size_t>> earlierWithSameOutput(const std::vector<std::string>& outputs) {
+  std::vector<std::optional<std::size_t>> earlier(outputs.size());
+  std::map<std::filesystem::path::string_type, std::size_t> first;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const auto [at, added] = first.emplace(samePathKey(outputs[i]), i);
+    if (!added) earlier[i] = at->second;
+  }
+  return earlier;
+}
+
 }  // namespace
 
 std::string groupedFilePath(const std::string& inputPath, const std::string& outputFolder) {
@@ -130,11 +173,29 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
 
+  std::vector<std::string> outputs;
+  outputs.reserve(inputs.size());
+  for (const std::string& input : inputs) outputs.push_back(groupedFilePath(input, outputFolder));
+  const std::vector<std::optional<std::size_t>> refused = earlierWithSameOutput(outputs);
+
   int status = 0;
-  for (const std::string& input : inputs) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
+    if (refused[i]) {
+      const std::string& other = inputs[*refused[i]];
+      err << "qelvo-group: " << input << ": not grouped: ";
+      if (samePathKey(input) == samePathKey(other)) {
+        err << "the same file as " << other << ", given before\n";
+      } else {
+        err << "its grouped file " << outputs[i] << " would replace that of " << other
+            << "; group files of the same name into different folders (-o DIR), one call for each folder\n";
+      }
+      status = 1;
+      continue;
+    }
     RunRequest request;
     request.inputPath = input;
-    request.outputPath = groupedFilePath(input, outputFolder);
+    request.outputPath = outputs[i];
     TerminalProgress progress(err, input);
     StageClock clock(errIsTerminal ? &progress : nullptr);
     if (errIsTerminal) request.sink = &progress;
@@ -151,8 +212,8 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     }
     char timing[32];
     std::snprintf(timing, sizeof timing, "%.3f", seconds);
-    err << input << ": " << result->size() << " records grouped into " << request.outputPath << " in " << timing
-        << " s\n";
+    err << input << ": " << result->size() << (result->size() == 1 ? " record" : " records") << " grouped into "
+        << request.outputPath << " in " << timing << " s\n";
     if (stageTimes) err << input << ": " << clock.summary() << '\n';
     for (const RunWarning& warning : warningsOf(result->summary)) {
       err << "qelvo-group: warning: " << input << ": " << warning.message << '\n';

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "episode_file/byte_masks.h"
+#include "episode_file/class_codes.h"
 #include "episode_file/line_breaks.h"
 #include "episode_file/record_bounds.h"
 
@@ -38,6 +39,42 @@ std::size_t estimateRecords(const BlockReader& first, std::uint64_t fileSize) {
   const std::uint64_t lineBreaks = countLineBreaks(first.begin(), first.end());
   if (first.final()) return static_cast<std::size_t>(lineBreaks + 1);
   return recordsAt(static_cast<double>(lineBreaks + 1) / static_cast<double>(first.end() - first.begin()), fileSize);
+}
+
+/// The text of field `index` (from 0), quotes taken off, of a record that starts at
+/// `record`, has been scanned whole before `end` and has more fields than that.
+std::string fieldText(const char* record, std::size_t index, const char* end) {
+  const char* field = record;
+  for (std::size_t i = 0; i < index && field != nullptr; ++i) {
+    field = fieldEnd(field, end);
+    if (field != nullptr) ++field;  // past the comma that ends every field before the last
+  }
+  const char* const after = field == nullptr ? nullptr : fieldEnd(field, end);
+  if (after == nullptr) return {};
+  if (*field != '"') return {field, after};
+  std::string text;
+  for (const char* c = field + 1; c < after - 1; ++c) {
+    text += *c;
+    if (*c == '"') ++c;  // a doubled double quote is one
+  }
+  return text;
+}
+
+/// The refusal of a record with `fields` fields, more than an episode record has. A grouped
+/// file given in place of its extract has the class code as its 60th field, and the usual
+/// advice (remove the extra fields) would make things worse.
+[[gnu::cold]] RunError tooManyFields(const std::string& name, std::uint64_t line, std::size_t fields,
+                                     const char* record, const char* end) {
+  std::string reason = "the record has " + std::to_string(fields) + " fields, but an episode record has at most " +
+                       std::to_string(kFieldCount) + "; ";
+  const std::string code = fieldText(record, kFieldCount, end);
+  if (isClassCode(code)) {
+    reason += "its 60th field, " + code +
+              ", is a class code, so the file looks like a grouped file: group the original extract instead";
+  } else {
+    reason += "remove the extra fields or put fields that hold commas in double quotes";
+  }
+  return RunError{name, line, std::move(reason)};
 }
 
 }  // namespace
@@ -437,12 +474,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       }
       if (scan->end == end && !block.final()) break;
       if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
-      if (scan->fields > kFieldCount) {
-        return RunError{name, recordLine,
-                        "the record has " + std::to_string(scan->fields) +
-                            " fields, but an episode record has at most " + std::to_string(kFieldCount) +
-                            "; remove the extra fields or put fields that hold commas in double quotes"};
-      }
+      if (scan->fields > kFieldCount) return tooManyFields(name, recordLine, scan->fields, p, end);
       reader.storeCodes(codes, row);
       const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
                                       : scan->fields != kFieldCount ? EpisodeTable::kPlain

@@ -219,6 +219,8 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
     post([this, message = fromUtf8(result.error().message())] {
       showStatus(message);
       setSubmitEnabled(true);
+      // A message rarely fits the status box; the box shows it whole.
+      environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle), message);
     });
     return;
   }
@@ -260,6 +262,9 @@ void QelvoGUI::setSubmitEnabled(bool enabled) {
 void QelvoGUI::showStatus(const QString& text) {
   submit_txt->clear();
   submit_txt->setText(text);
+  // setText leaves the cursor at the end, scrolled to the text's end: a long message would
+  // show its advice and hide the file name and line it begins with.
+  submit_txt->setCursorPosition(0);
 }
 
 void QelvoGUI::post(std::function<void()> change) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "episode_file/grouped_file_name.h"
 #include "support/process.h"
@@ -64,6 +66,123 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
   EXPECT_EQ(beside.status, 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path("in/a_grouped.csv")));
 }
+
+#ifdef _WIN32
+constexpr bool kCaseCounts = false;
+#else
+constexpr bool kCaseCounts = true;
+#endif
+
+struct SameOutputCase {
+  const char* name;
+  /// Arguments, run in the test's folder; "{dir}/" stands for its absolute path. The folder
+  /// holds out/ and the one-record files in/a.csv, in/a.txt, in/b.csv, other/a.csv and, where
+  /// names differ in case, other/A.csv.
+  std::vector<std::string> args;
+  /// For each input, in order: -1 when it is grouped, else the index of the earlier input
+  /// whose grouped file it would replace.
+  std::vector<int> refusedFor;
+  /// The grouped files, relative to the folder, with the input each comes from.
+  std::vector<std::pair<std::string, std::string>> grouped;
+  /// The refused input is the earlier one, spelt another way.
+  bool sameFile = false;
+};
+
+void PrintTo(const SameOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class GroupCommandSameOutput : public ::testing::TestWithParam<SameOutputCase> {};
+
+// Two inputs of one call whose grouped files have one path: the first is grouped, the later
+// one is refused with a message naming both, and the others are grouped all the same.
+TEST_P(GroupCommandSameOutput, GroupsTheFirstAndRefusesTheLater) {
+  const SameOutputCase& c = GetParam();
+  test::TempFolder folder;
+  for (const char* name : {"in/a.csv", "in/a.txt", "in/b.csv", "other/a.csv"}) {
+    folder.write(name, std::string(name) + "\n");
+  }
+  if (kCaseCounts) folder.write("other/A.csv", "other/A.csv\n");
+  std::filesystem::create_directory(folder.path("out"));
+  std::vector<std::string> args;
+  std::vector<std::string> inputs;
+  for (std::size_t i = 0; i < c.args.size(); ++i) {
+    std::string arg = c.args[i];
+    if (arg.rfind("{dir}/", 0) == 0) arg = folder.path() + pathSeparator() + arg.substr(6);
+    args.push_back(arg);
+    if (c.args[i] != "-o" && (i == 0 || c.args[i - 1] != "-o")) inputs.push_back(arg);
+  }
+  ASSERT_EQ(inputs.size(), c.refusedFor.size());
+
+  const std::filesystem::path workingDirectory = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  const Outcome outcome = group(args);
+  std::filesystem::current_path(workingDirectory);
+
+  const bool refusedAny = std::any_of(c.refusedFor.begin(), c.refusedFor.end(), [](int i) { return i >= 0; });
+  EXPECT_EQ(outcome.status, refusedAny ? 1 : 0) << outcome.err;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string refusal = "qelvo-group: " + inputs[i] + ": not grouped: ";
+    const std::string grouped = inputs[i] + ": 1 record grouped into ";
+    if (c.refusedFor[i] < 0) {
+      EXPECT_EQ(outcome.err.find(refusal), std::string::npos) << outcome.err;
+      EXPECT_NE(outcome.err.find(grouped), std::string::npos) << outcome.err;
+      continue;
+    }
+    const std::string& earlier = inputs[static_cast<std::size_t>(c.refusedFor[i])];
+    const std::size_t at = outcome.err.find(refusal);
+    ASSERT_NE(at, std::string::npos) << outcome.err;
+    const std::string line = outcome.err.substr(at, outcome.err.find('\n', at) - at);
+    if (c.sameFile) {
+      EXPECT_EQ(line, refusal + "the same file as " + earlier + ", given before");
+    } else {
+      EXPECT_NE(line.find(" would replace that of " + earlier + "; group files of the same name into different folders"),
+                std::string::npos)
+          << line;
+    }
+    EXPECT_EQ(outcome.err.find(grouped), std::string::npos) << outcome.err;
+  }
+  // A one-field record is written back with its 58 missing fields, then its code.
+  for (const auto& [output, from] : c.grouped) {
+    EXPECT_EQ(folder.read(output), from + std::string(59, ',') + "999Z\n") << output;
+  }
+  std::vector<std::string> expectedOutputs;
+  for (const auto& entry : c.grouped) {
+    if (entry.first.rfind("out/", 0) == 0) expectedOutputs.push_back(entry.first.substr(4));
+  }
+  std::sort(expectedOutputs.begin(), expectedOutputs.end());
+  EXPECT_EQ(folder.entries("out"), expectedOutputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, GroupCommandSameOutput,
+    ::testing::Values(
+        SameOutputCase{"SameNameInTwoFolders",
+                       {"-o", "{dir}/out", "{dir}/in/a.csv", "{dir}/other/a.csv", "{dir}/in/b.csv"},
+                       {-1, 0, -1},
+                       {{"out/a_grouped.csv", "in/a.csv"}, {"out/b_grouped.csv", "in/b.csv"}}},
+        SameOutputCase{"SameStemOtherExtension",
+                       {"-o", "out", "in/a.txt", "in/a.csv", "other/a.csv"},
+                       {-1, 0, 0},
+                       {{"out/a_grouped.csv", "in/a.txt"}}},
+        SameOutputCase{"BesideInputsSpeltTwoWays",
+                       {"{dir}/in/a.csv", "{dir}/other/../in/./a.txt"},
+                       {-1, 0},
+                       {{"in/a_grouped.csv", "in/a.csv"}}},
+        SameOutputCase{"RelativeAndAbsolutePaths",
+                       {"./in/a.csv", "{dir}/in/a.txt"},
+                       {-1, 0},
+                       {{"in/a_grouped.csv", "in/a.csv"}}},
+        SameOutputCase{"SameFileTwice",
+                       {"-o", "out", "in/b.csv", "{dir}/in/../in/b.csv"},
+                       {-1, 0},
+                       {{"out/b_grouped.csv", "in/b.csv"}},
+                       true},
+        SameOutputCase{"NamesThatDifferInCaseOnly",
+                       {"-o", "out", "in/a.csv", "other/A.csv"},
+                       {-1, kCaseCounts ? -1 : 0},
+                       kCaseCounts ? std::vector<std::pair<std::string, std::string>>{{"out/A_grouped.csv", "other/A.csv"},
+                                                                                        {"out/a_grouped.csv", "in/a.csv"}}
+                                   : std::vector<std::pair<std::string, std::string>>{{"out/a_grouped.csv", "in/a.csv"}}}),
+    [](const ::testing::TestParamInfo<SameOutputCase>& param) { return std::string(param.param.name); });
 
 TEST(GroupedFilePath, IntoFolderOrBesideInput) {
   const std::string separator(1, pathSeparator());

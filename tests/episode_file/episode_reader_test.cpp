@@ -106,6 +106,50 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"TextAfterClosingQuoteOnLaterLine", "ok\n\"a\nb\"c\n", 3, "text follows the closing double quote"}),
     [](const ::testing::TestParamInfo<RejectCase>& test) { return std::string(test.param.name); });
 
+struct SixtiethFieldCase {
+  const char* name;
+  std::string input;
+  bool looksGrouped;
+};
+
+class ReaderSixtiethField : public ::testing::TestWithParam<SixtiethFieldCase> {};
+
+// A grouped file given as input has the class code as its 60th field: the refusal says so,
+// and only then.
+TEST_P(ReaderSixtiethField, SaysWhenTheFileLooksGrouped) {
+  const SixtiethFieldCase& c = GetParam();
+  // Whole, and in blocks much shorter than the record, which is then scanned again once whole.
+  for (const std::size_t blockSize : {std::size_t{0}, EpisodeSource::kMinBlockSize}) {
+    const Result<EpisodeFile> file = parseEpisodeFile(c.input, "in.csv", blockSize);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().line, 2u);
+    const std::string& reason = file.error().reason;
+    EXPECT_NE(reason.find("fields, but an episode record has at most 59; "), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("looks like a grouped file: group the original extract instead") != std::string::npos,
+              c.looksGrouped)
+        << "block size " << blockSize << ": " << reason;
+    EXPECT_EQ(reason.find("remove the extra fields") == std::string::npos, c.looksGrouped) << reason;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, ReaderSixtiethField,
+    ::testing::Values(
+        SixtiethFieldCase{"PlainRecord", "x,999Z\n" + kFull + ",222B1\n", true},
+        SixtiethFieldCase{"CrLfLines", "x,999Z\r\n" + kFull + ",1121A\r\n", true},
+        SixtiethFieldCase{"NoFinalLineBreak", "x,999Z\n" + kFull + ",999Z", true},
+        SixtiethFieldCase{"CodeInQuotes", "x\n" + kFull + ",\"243B\"\n", true},
+        SixtiethFieldCase{"QuotedFieldsBefore", "x\n\"a,\"\"b\"\"\"," + test::numberedFields(58) + ",101Z\n", true},
+        SixtiethFieldCase{"MoreFieldsAfterTheCode", "x\n" + kFull + ",212B2,extra\n", true},
+        SixtiethFieldCase{"NotACode", "x\n" + kFull + ",x\n", false},
+        SixtiethFieldCase{"NoSuchDigit", "x\n" + kFull + ",222B3\n", false},
+        SixtiethFieldCase{"LowerCase", "x\n" + kFull + ",999z\n", false},
+        SixtiethFieldCase{"Padded", "x\n" + kFull + ", 999Z\n", false},
+        SixtiethFieldCase{"Empty", "x\n" + kFull + ",\n", false},
+        SixtiethFieldCase{"CodeOneFieldLate", "x\n" + kFull + ",x,999Z\n", false},
+        SixtiethFieldCase{"QuotedCodeWithTail", "x\n" + kFull + ",\"999Z\"\"\"\n", false}),
+    [](const ::testing::TestParamInfo<SixtiethFieldCase>& test) { return std::string(test.param.name); });
+
 TEST(Reader, KeepsByteOrderMarkAndFirstLineBreak) {
   struct Case {
     std::string input;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run/grouping_run.h"
 #include "support/episode_line.h"
 #include "support/temp_folder.h"
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{f.write("episodes.csv", test::sampleRecord("1") + "\n")};
                     },
                     0,
-                    {"{folder}/episodes.csv: 1 records grouped into {folder}/episodes_grouped.csv"}},
+                    {"{folder}/episodes.csv: 1 record grouped into {folder}/episodes_grouped.csv"}},
         CommandCase{"InputIsAFolder",
                     [](const TempFolder& f) {
                       fs::create_directory(f.fsPath("episodes.csv"));
@@ -97,6 +98,19 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"qelvo-group: {folder}/episodes.csv: line 2: the record has 60 fields", "remove the extra fields"}},
+        CommandCase{"GroupedFileGivenAsInput",
+                    [](const TempFolder& f) {
+                      RunRequest request;
+                      request.inputPath =
+                          f.write("extract.csv", test::sampleRecord("1") + "\n" + test::sampleRecord("2") + "\n");
+                      request.outputPath = f.path("episodes.csv");
+                      EXPECT_TRUE(GroupingRun::perform(request).ok());
+                      return std::vector<std::string>{request.outputPath};
+                    },
+                    1,
+                    {"qelvo-group: {folder}/episodes.csv: line 1: the record has 60 fields, but an episode record "
+                     "has at most 59; its 60th field, ",
+                     ", is a class code, so the file looks like a grouped file: group the original extract instead"}},
         CommandCase{"OutputFolderMissing",
                     [](const TempFolder& f) {
                       return std::vector<std::string>{"-o", f.path("missing"),

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "faults/run_checks.h"
-#include "fuzz/valid_class_codes.h"
+#include "episode_file/class_codes.h"
 #include "run/grouping_run.h"
 #include "support/episode_line.h"
 #include "support/temp_folder.h"
@@ -155,7 +155,7 @@ TEST_P(GroupedInputTest, IsGroupedWithEveryFieldAsRead) {
   ASSERT_TRUE(result.ok()) << result.error().message();
   EXPECT_EQ(sink.reports, kReportsOfCompleteRun);
   for (const ClassCode& code : result->qelvov11) {
-    ASSERT_TRUE(fuzz::isWritableClassCode(code.view())) << code.view();
+    ASSERT_TRUE(isClassCode(code.view())) << code.view();
   }
   const std::string difference = firstDifference(test::readBytes(output), sample.grouped(result->qelvov11));
   EXPECT_TRUE(difference.empty()) << difference;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/reference_reader.h"
-#include "fuzz/valid_class_codes.h"
+#include "episode_file/class_codes.h"
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_writer.h"
 #include "run/grouping_run.h"
@@ -94,7 +94,7 @@ std::optional<std::string> checkGrouped(const GroupingResult& result, const Refe
   const std::size_t n = expected.records.size();
   if (result.size() != n || result.qelvov11.size() != n) return std::string("grouping changed the number of records");
   for (std::size_t r = 0; r < n; ++r) {
-    if (!isWritableClassCode(result.qelvov11[r].view())) {
+    if (!isClassCode(result.qelvov11[r].view())) {
       return "record " + std::to_string(r) + " got the class code " + shown(result.qelvov11[r].view());
     }
   }

@@ -149,6 +149,8 @@ class WindowRunTest : public QObject {
     const QString outputPath = folderChosen ? outputFolder.path() + "/episodes_grouped.csv" : "episodes_grouped.csv";
     const QString status = outputPath + " is created after grouping";
     QCOMPARE(gui->submit_txt->text(), status);
+    QCOMPARE(gui->submit_txt->cursorPosition(), 0);
+    QVERIFY(window.dialogs->messages.empty());
     QVERIFY(window.entry("Main", "Submit")->isEnabled());
     // The run starts from the bar's 0 (no change) and ends on two 95s (one change).
     QCOMPARE(shown, std::vector<int>({10, 15, 20, 35, 45, 50, 60, 65, 70, 90, 91, 95}));
@@ -222,8 +224,15 @@ class WindowRunTest : public QObject {
                           "_grouped.csv").toStdString();
     const qelvo::Result<qelvo::GroupingResult> expected = qelvo::GroupingRun::perform(request);
     QVERIFY(!expected.ok());
-    QCOMPARE(gui->submit_txt->text(), QString::fromStdString(expected.error().message()));
+    const QString message = QString::fromStdString(expected.error().message());
+    QCOMPARE(gui->submit_txt->text(), message);
     QVERIFY(gui->submit_txt->text().contains(named));
+    // The box shows the message's start, where the file and the line are, and a warning
+    // box the whole of it.
+    QCOMPARE(gui->submit_txt->cursorPosition(), 0);
+    QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs->messages[0].title, QString("Warning"));
+    QCOMPARE(window.dialogs->messages[0].text, message);
     QVERIFY(window.entry("Main", "Submit")->isEnabled());
     QCOMPARE(gui->progress->value(), lastPercent);
     QCOMPARE(gui->tree->model()->rowCount(), 0);

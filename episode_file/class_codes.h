@@ -1,14 +1,15 @@
 #pragma once
+// The 92 class codes a record can receive. The reader knows them only to tell a grouped file,
+// given in place of an extract, from an extract with too many fields.
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-namespace qelvo::fuzz {
+namespace qelvo {
 
-/// Every class code a record can receive, grouped as the classification lists them:
-/// error, assessment only, unrecognised phase, incomplete rating, complexity A and B,
-/// with an mhls digit, with an LSP-16 digit.
-inline constexpr std::array<std::string_view, 92> kValidClassCodes = {
+/// Grouped as the classification lists them: error, assessment only, unrecognised phase,
+/// incomplete rating, complexity A and B, with an mhls digit, with an LSP-16 digit.
+inline constexpr std::array<std::string_view, 92> kClassCodes = {
     "999Z",
     "101Z", "102Z", "103Z", "201Z", "202Z", "203Z",
     "191Z", "192Z", "193Z", "291Z", "292Z", "293Z",
@@ -22,9 +23,9 @@ inline constexpr std::array<std::string_view, 92> kValidClassCodes = {
     "212B1", "212B2", "222B1", "222B2", "232B1", "232B2", "242B1", "242B2",
 };
 
-/// True for a code the run may write: one of the 92.
-inline bool isWritableClassCode(std::string_view code) {
-  return std::find(kValidClassCodes.begin(), kValidClassCodes.end(), code) != kValidClassCodes.end();
+/// True when `text` is one of the 92 class codes, exactly (case and spaces count).
+constexpr bool isClassCode(std::string_view text) {
+  return std::find(kClassCodes.begin(), kClassCodes.end(), text) != kClassCodes.end();
 }
 
-}  // namespace qelvo::fuzz
+}  // namespace qelvo
