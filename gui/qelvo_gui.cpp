@@ -29,6 +29,7 @@
 #include "gui/window_texts.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/number_format.h"
+#include "run/run_warnings.h"
 
 namespace qelvo {
 
@@ -226,12 +227,18 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
   }
   // The rows travel to the window's thread in a shared block: queued calls copy their functor.
   auto preview = std::make_shared<std::vector<PreviewRow>>(std::move(result->preview));
-  post([this, preview, output = fromUtf8(outputPath), records = result->size()] {
-    finishRun(std::move(*preview), output, records);
+  QString warnings;
+  for (const RunWarning& warning : warningsOf(result->summary)) {
+    if (!warnings.isEmpty()) warnings += QStringLiteral("\n\n");
+    warnings += fromUtf8(warning.message);
+  }
+  post([this, preview, output = fromUtf8(outputPath), records = result->size(), warnings] {
+    finishRun(std::move(*preview), output, records, warnings);
   });
 }
 
-void QelvoGUI::finishRun(std::vector<PreviewRow> preview, const QString& outputPath, std::size_t records) {
+void QelvoGUI::finishRun(std::vector<PreviewRow> preview, const QString& outputPath, std::size_t records,
+                         const QString& warnings) {
   treeRefresh(std::move(preview));
   showStatus(outputPath + QString::fromUtf8(kCreatedSuffix));
   setSubmitEnabled(true);
@@ -240,6 +247,9 @@ void QelvoGUI::finishRun(std::vector<PreviewRow> preview, const QString& outputP
     *environment_.out << "our grouper has finished running\n"
                       << timingLine(records, endTime - environment_.startTime) << std::endl;
   }
+  // A file that does not look like an episode extract still groups; the user hears why
+  // its result may not be what was meant.
+  if (!warnings.isEmpty()) environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle), warnings);
 }
 
 void QelvoGUI::treeRefresh(std::vector<PreviewRow> rows) {

@@ -100,7 +100,8 @@ class QelvoGUI final : public QObject {
   void setProgress(int percent);
   void setSubmitEnabled(bool enabled);
   void showStatus(const QString& text);
-  void finishRun(std::vector<PreviewRow> preview, const QString& outputPath, std::size_t records);
+  void finishRun(std::vector<PreviewRow> preview, const QString& outputPath, std::size_t records,
+                 const QString& warnings);
   /// Has `change` carried out on the window's thread, after every change queued before it.
   void post(std::function<void()> change);
 

@@ -2,6 +2,7 @@
 // Dialogs that answer from a script instead of asking a user, and remember what was shown.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -26,7 +27,13 @@ class ScriptedDialogs final : public WindowDialogs {
   QString chooseOutputFolder(QWidget*) override {
     return outputFolders.isEmpty() ? QString() : outputFolders.takeFirst();
   }
-  void inform(QWidget*, const QString& title, const QString& text) override { messages.push_back({title, text}); }
+  /// Called as each box is shown, while it would be open.
+  std::function<void()> onInform;
+
+  void inform(QWidget*, const QString& title, const QString& text) override {
+    messages.push_back({title, text});
+    if (onInform) onInform();
+  }
 };
 
 }  // namespace qelvo::test

@@ -14,6 +14,9 @@
 #include <mutex>
 #include <thread>
 
+#include "episode_file/episode_reader.h"
+#include "run/grouping_run.h"
+#include "run/run_warnings.h"
 #include "episode_file_fixture.h"
 #include "gui_test_main.h"
 #include "window_fixture.h"
@@ -150,7 +153,26 @@ class WindowRunTest : public QObject {
     const QString status = outputPath + " is created after grouping";
     QCOMPARE(gui->submit_txt->text(), status);
     QCOMPARE(gui->submit_txt->cursorPosition(), 0);
-    QVERIFY(window.dialogs->messages.empty());
+    // The file's warnings, if any, in one box: a file without records, or one whose records
+    // are mostly not grouped (as the fixture's 1500 are), still groups.
+    qelvo::Result<qelvo::EpisodeFile> read = qelvo::readEpisodeFile(input.toStdString());
+    QVERIFY(read.ok());
+    const qelvo::Result<qelvo::GroupingResult> expected =
+        qelvo::GroupingRun::group(std::move(read.value()), qelvo::RunRequest{});
+    QVERIFY(expected.ok());
+    QStringList warnings;
+    for (const qelvo::RunWarning& warning : qelvo::warningsOf(expected->summary)) {
+      warnings << QString::fromStdString(warning.message);
+    }
+    QCOMPARE(warnings.isEmpty(), records == 3);
+    if (records == 0) QVERIFY(warnings.join("").contains("the file holds no records"));
+    if (warnings.isEmpty()) {
+      QVERIFY(window.dialogs->messages.empty());
+    } else {
+      QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+      QCOMPARE(window.dialogs->messages[0].title, QString("Warning"));
+      QCOMPARE(window.dialogs->messages[0].text, warnings.join("\n\n"));
+    }
     QVERIFY(window.entry("Main", "Submit")->isEnabled());
     // The run starts from the bar's 0 (no change) and ends on two 95s (one change).
     QCOMPARE(shown, std::vector<int>({10, 15, 20, 35, 45, 50, 60, 65, 70, 90, 91, 95}));
@@ -181,6 +203,35 @@ class WindowRunTest : public QObject {
     QVERIFY2(timing.hasMatch(), qPrintable(debug[first + 1]));
     QVERIFY(timing.captured(1).toDouble() >= 1000.0);  // counted from the program's start
     QCOMPARE(debug[first + 2], QString());
+  }
+
+  void warnedRun() {
+    // A semicolon-separated export groups, and one box says what the grouper saw, after the
+    // completion message.
+    QTemporaryDir folder;
+    const QString input = folder.filePath("export.csv");
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1;1;2;2;2;1\n2;1;2;2;2;1\n3;1;2;2;2;1\n");
+    file.close();
+    TestWindow window(true);
+    qelvo::QelvoGUI* gui = window.gui;
+    window.dialogs->outputFolders << folder.path();
+    gui->selectoutput_button->click();
+    gui->select_txt->setText(input);
+    QString statusWhenWarned;
+    window.dialogs->onInform = [&] { statusWhenWarned = gui->submit_txt->text(); };
+
+    gui->submit_button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(gui->submit_button->isEnabled(), kRunTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.dialogs->messages.size(), std::size_t{1}, kRunTimeoutMs);
+    QCOMPARE(window.dialogs->messages[0].title, QString("Warning"));
+    const QStringList sentences = window.dialogs->messages[0].text.split("\n\n");
+    QCOMPARE(sentences.size(), 2);
+    QVERIFY(sentences[0].startsWith("most records have one field and hold semicolons"));
+    QVERIFY(sentences[1].startsWith("3 of 3 records were graded \"999Z\""));
+    QCOMPARE(statusWhenWarned, folder.filePath("export_grouped.csv") + " is created after grouping");
+    QVERIFY(QFileInfo::exists(folder.filePath("export_grouped.csv")));
   }
 
   void failedRun_data() {
