@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "episode_file/line_breaks.h"
 #include "episode_file/record_bounds.h"
 
 namespace qelvo {
@@ -80,11 +81,13 @@ EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first)
   }
 }
 
-std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
+template <class Skipped>
+std::optional<EpisodeRecord> EpisodeTable::Walk::step(Skipped skipped) {
   if (failure_) return std::nullopt;
   for (;;) {
     const char* const end = block_.end();
     const char* const start = skipLineBreaks(at_, end);  // empty lines hold no record
+    skipped(at_, start);
     const Kind kind = table_->kind(index_);
     const char* const recordEnd = start == end ? end : kind == kQuoted ? quotedRecordEnd(start, end) : findLineBreak(start);
     if (recordEnd == end && !block_.final()) {
@@ -101,6 +104,25 @@ std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
     ++index_;
     return EpisodeRecord(std::string_view(start, static_cast<std::size_t>(recordEnd - start)), kind == kVerbatim);
   }
+}
+
+std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
+  return step([](const char*, const char*) {});
+}
+
+std::optional<EpisodeTable::Walk::LinedRecord> EpisodeTable::Walk::nextWithLine() {
+  // A run of line breaks that reaches the end of a block goes on at the start of the next:
+  // a CR that ends the one and an LF that starts the other are one line break.
+  bool crBefore = false;
+  std::optional<EpisodeRecord> record = step([&](const char* from, const char* to) {
+    if (from == to) return;
+    line_ += countLineBreaks(from, to) - (crBefore && *from == '\n' ? 1 : 0);
+    crBefore = to[-1] == '\r';
+  });
+  if (!record) return std::nullopt;
+  const std::uint64_t line = line_;
+  line_ += countLineBreaks(record->bytes().data(), record->bytes().data() + record->bytes().size());
+  return LinedRecord{*record, line};
 }
 
 std::optional<RunError> EpisodeTable::Walk::finish() {

@@ -116,6 +116,15 @@ class EpisodeTable::Walk {
   /// at most size() times in all. std::nullopt when the file cannot be read again or no
   /// longer holds the records that were read: failure() then says why.
   [[nodiscard]] std::optional<EpisodeRecord> next();
+  /// As next(), in a walk from the first record whose every step is taken by this call:
+  /// also the physical line (1-based) on which the record starts, counted as the reader
+  /// counts lines (LF, CR LF or a lone CR; empty lines and line breaks inside quoted fields
+  /// included).
+  struct LinedRecord {
+    EpisodeRecord record;
+    std::uint64_t line;
+  };
+  [[nodiscard]] std::optional<LinedRecord> nextWithLine();
   [[nodiscard]] const RunError& failure() const { return *failure_; }
   /// After the last record of a walk from the first: reads the rest of the file and fails
   /// unless every byte is the one that was read when the table was made.
@@ -124,11 +133,16 @@ class EpisodeTable::Walk {
  private:
   friend class EpisodeTable;
   Walk(const EpisodeTable& table, std::size_t first);
+  /// The step of next(), calling `skipped(from, to)` with every run of line breaks that it
+  /// passes over.
+  template <class Skipped>
+  std::optional<EpisodeRecord> step(Skipped skipped);
 
   const EpisodeTable* table_;
   BlockReader block_;
   const char* at_;  // where the search for record index_ starts
   std::size_t index_;
+  std::uint64_t line_ = 1;  // the line where at_ stands, kept by nextWithLine() only
   std::optional<RunError> failure_;
 };
 
