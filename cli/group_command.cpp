@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/explain_command.h"
 #include "run/build_settings.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
@@ -26,11 +27,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qelvo-group [-o DIR] FILE...\n"
+    "       qelvo-group --explain LINE FILE\n"
     "Groups each episode file (CSV, 59 fields a record, no header line) and writes\n"
     "<stem>_grouped.csv into DIR, or beside the input file when -o is not given.\n"
     "\n"
     "  -o DIR, --output DIR  folder that receives the grouped files\n"
     "  --stage-times         print how long each stage of each run took\n"
+    "  --explain LINE        print how the record that starts on LINE of FILE is graded,\n"
+    "                        and write no file\n"
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
@@ -141,6 +145,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::vector<std::string> inputs;
   bool optionsEnded = false;
   bool stageTimes = false;
+  std::optional<std::string> explainLine;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!optionsEnded && (arg == "-h" || arg == "--help")) {
@@ -157,6 +162,12 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
         return 2;
       }
       outputFolder = args[++i];
+    } else if (!optionsEnded && arg == "--explain") {
+      if (i + 1 >= args.size()) {
+        err << "qelvo-group: --explain needs a line number\n" << kUsage;
+        return 2;
+      }
+      explainLine = args[++i];
     } else if (!optionsEnded && arg == "--stage-times") {
       stageTimes = true;
     } else if (!optionsEnded && arg == "--") {
@@ -171,6 +182,13 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
   if (inputs.empty()) {
     err << "qelvo-group: no episode file given\n" << kUsage;
     return 2;
+  }
+  if (explainLine) {
+    if (inputs.size() != 1 || !outputFolder.empty() || stageTimes) {
+      err << "qelvo-group: --explain takes one episode file and no other option\n" << kUsage;
+      return 2;
+    }
+    return runExplainCommand(*explainLine, inputs.front(), out, err);
   }
 
   std::vector<std::string> outputs;

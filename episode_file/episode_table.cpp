@@ -64,14 +64,13 @@ RunError changedError(const std::string& name) {
 
 }  // namespace
 
-EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first, bool countsLines)
+EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first)
     // A walk from the first record reads the file from its first byte, so that finish()
     // can compare every byte with what the reading pass saw.
     : table_(&table),
       block_(*table.source_, first == 0 ? 0 : table.starts_[first / kStartEvery], first == 0),
       at_(block_.begin()),
-      index_(first / kStartEvery * kStartEvery),
-      countsLines_(countsLines && first == 0) {
+      index_(first / kStartEvery * kStartEvery) {
   if (first == 0 && table.hasByteOrderMark_) {
     // The first block holds the mark whole (kMinBlockSize).
     if (!block_.final()) failure_ = block_.advance(block_.end());
@@ -82,16 +81,13 @@ EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first, bool coun
   }
 }
 
-std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
+template <class Skipped>
+std::optional<EpisodeRecord> EpisodeTable::Walk::step(Skipped skipped) {
   if (failure_) return std::nullopt;
   for (;;) {
     const char* const end = block_.end();
     const char* const start = skipLineBreaks(at_, end);  // empty lines hold no record
-    if (countsLines_ && start != at_) {
-      // A CR LF split across blocks counts once.
-      line_ += countLineBreaks(at_, start) - (crAtBlockEnd_ && *at_ == '\n' ? 1 : 0);
-      crAtBlockEnd_ = start == end && end[-1] == '\r';
-    }
+    skipped(at_, start);
     const Kind kind = table_->kind(index_);
     const char* const recordEnd = start == end ? end : kind == kQuoted ? quotedRecordEnd(start, end) : findLineBreak(start);
     if (recordEnd == end && !block_.final()) {
@@ -106,13 +102,27 @@ std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
     }
     at_ = recordEnd;
     ++index_;
-    if (countsLines_) {
-      recordLine_ = line_;
-      if (kind == kQuoted) line_ += countLineBreaks(start, recordEnd);  // line breaks inside quotes
-      crAtBlockEnd_ = false;
-    }
     return EpisodeRecord(std::string_view(start, static_cast<std::size_t>(recordEnd - start)), kind == kVerbatim);
   }
+}
+
+std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
+  return step([](const char*, const char*) {});
+}
+
+std::optional<EpisodeTable::Walk::LinedRecord> EpisodeTable::Walk::nextWithLine() {
+  // A run of line breaks that reaches the end of a block goes on at the start of the next:
+  // a CR that ends the one and an LF that starts the other are one line break.
+  bool crBefore = false;
+  std::optional<EpisodeRecord> record = step([&](const char* from, const char* to) {
+    if (from == to) return;
+    line_ += countLineBreaks(from, to) - (crBefore && *from == '\n' ? 1 : 0);
+    crBefore = to[-1] == '\r';
+  });
+  if (!record) return std::nullopt;
+  const std::uint64_t line = line_;
+  line_ += countLineBreaks(record->bytes().data(), record->bytes().data() + record->bytes().size());
+  return LinedRecord{*record, line};
 }
 
 std::optional<RunError> EpisodeTable::Walk::finish() {
@@ -128,8 +138,6 @@ std::optional<RunError> EpisodeTable::Walk::finish() {
 }
 
 EpisodeTable::Walk EpisodeTable::walk() const { return Walk(*this, 0); }
-
-EpisodeTable::Walk EpisodeTable::walkCountingLines() const { return Walk(*this, 0, true); }
 
 Result<StoredRecord> EpisodeTable::record(std::size_t i) const {
   Walk walk(*this, i);

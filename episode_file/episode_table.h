@@ -65,8 +65,6 @@ class EpisodeTable {
   /// A walk from the first record. A walk that reaches the last record checks, at its
   /// finish(), that the file still holds the bytes that were read.
   [[nodiscard]] Walk walk() const;
-  /// The same walk, which also tells the physical line where each record starts.
-  [[nodiscard]] Walk walkCountingLines() const;
   /// A copy of record i (i < size()), found by a walk of up to 63 records from the nearest
   /// stored start: visit records in order with a Walk instead.
   [[nodiscard]] Result<StoredRecord> record(std::size_t i) const;
@@ -118,27 +116,34 @@ class EpisodeTable::Walk {
   /// at most size() times in all. std::nullopt when the file cannot be read again or no
   /// longer holds the records that were read: failure() then says why.
   [[nodiscard]] std::optional<EpisodeRecord> next();
+  /// As next(), in a walk from the first record whose every step is taken by this call:
+  /// also the physical line (1-based) on which the record starts, counted as the reader
+  /// counts lines (LF, CR LF or a lone CR; empty lines and line breaks inside quoted fields
+  /// included).
+  struct LinedRecord {
+    EpisodeRecord record;
+    std::uint64_t line;
+  };
+  [[nodiscard]] std::optional<LinedRecord> nextWithLine();
   [[nodiscard]] const RunError& failure() const { return *failure_; }
-  /// The physical line (1-based) where the record that next() gave last starts; only for a
-  /// walk made by walkCountingLines().
-  [[nodiscard]] std::uint64_t line() const { return recordLine_; }
   /// After the last record of a walk from the first: reads the rest of the file and fails
   /// unless every byte is the one that was read when the table was made.
   [[nodiscard]] std::optional<RunError> finish();
 
  private:
   friend class EpisodeTable;
-  Walk(const EpisodeTable& table, std::size_t first, bool countsLines = false);
+  Walk(const EpisodeTable& table, std::size_t first);
+  /// The step of next(), calling `skipped(from, to)` with every run of line breaks that it
+  /// passes over.
+  template <class Skipped>
+  std::optional<EpisodeRecord> step(Skipped skipped);
 
   const EpisodeTable* table_;
   BlockReader block_;
   const char* at_;  // where the search for record index_ starts
   std::size_t index_;
+  std::uint64_t line_ = 1;  // the line where at_ stands, kept by nextWithLine() only
   std::optional<RunError> failure_;
-  bool countsLines_;
-  bool crAtBlockEnd_ = false;    // the line breaks counted last ended with a CR at a block's end
-  std::uint64_t line_ = 1;       // the line at at_
-  std::uint64_t recordLine_ = 0;
 };
 
 }  // namespace qelvo

@@ -129,17 +129,17 @@ void SummaryCounter::countClassCodes(const GroupingTable& table, std::span<const
 std::optional<RunError> SummaryCounter::tallyInvalidTexts(const EpisodeTable& records) {
   if (invalidRows_.empty()) return std::nullopt;
   const std::size_t reach = std::min(records.size(), std::max(kTextReach, invalidRows_.front() + 1));
-  EpisodeTable::Walk walk = records.walkCountingLines();
+  EpisodeTable::Walk walk = records.walk();
   std::string scratch;
   std::size_t next = 0;  // in invalidRows_
   std::uint64_t visited = 0;
   for (std::size_t r = 0; r < reach && next < invalidRows_.size(); ++r) {
-    const std::optional<EpisodeRecord> record = walk.next();
-    if (!record) return walk.failure();
+    const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+    if (!lined) return walk.failure();
     if (r != invalidRows_[next]) continue;
     ++next;
     ++visited;
-    const RecordFields fields = record->fields(scratch);
+    const RecordFields fields = lined->record.fields(scratch);
     for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
       if (!fields[f]) continue;  // missing
       const std::string_view text = *fields[f];
@@ -147,7 +147,7 @@ std::optional<RunError> SummaryCounter::tallyInvalidTexts(const EpisodeTable& re
                          isValidCodeForm(f, static_cast<std::uint8_t>(text[0] - '0'));
       if (valid) continue;
       const std::size_t tally = f < kFirstItemField ? f : FieldQuality::kFirstItem[instrumentOf(f)];
-      tallies_[tally].add(text, walk.line());
+      tallies_[tally].add(text, lined->line);
     }
   }
   summary_.invalidTextsComplete = visited == invalidRowCount_;

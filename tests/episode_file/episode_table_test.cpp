@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -43,6 +44,15 @@ const std::vector<std::function<Expected(const std::string&)>> kShapes = {
     [](const std::string& id) { return Expected{"  " + id, false}; },
 };
 
+/// Line breaks as the reader counts them, one byte at a time: LF, CR LF or a lone CR.
+std::uint64_t lineBreaksIn(const std::string& text) {
+  std::uint64_t breaks = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++breaks;
+  }
+  return breaks;
+}
+
 const std::vector<std::string> kBreaks = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n", "\r\r\n\n\r", "\n\r"};
 
 struct IndexCase {
@@ -61,9 +71,11 @@ class IndexCases : public ::testing::TestWithParam<IndexCase> {};
 TEST_P(IndexCases, RandomAndSequentialAccessGiveEveryRecordAsWritten) {
   const IndexCase& c = GetParam();
   std::vector<Expected> expected;
+  std::vector<std::uint64_t> firstLines;  // the physical line where each record starts
   std::string input = c.start;
   for (std::size_t i = 0; i < c.records; ++i) {
     expected.push_back(kShapes[i % kShapes.size()]("r" + std::to_string(i)));
+    firstLines.push_back(1 + lineBreaksIn(input));
     input += expected.back().bytes;
     if (i + 1 < c.records || c.finalBreak) input += kBreaks[i % kBreaks.size()];
   }
@@ -87,6 +99,13 @@ TEST_P(IndexCases, RandomAndSequentialAccessGiveEveryRecordAsWritten) {
     }
     const std::optional<RunError> finished = walk.finish();
     EXPECT_FALSE(finished) << finished->message();
+    EpisodeTable::Walk linedWalk = table.walk();
+    for (std::size_t i = 0; i < c.records; ++i) {
+      const std::optional<EpisodeTable::Walk::LinedRecord> lined = linedWalk.nextWithLine();
+      ASSERT_TRUE(lined) << linedWalk.failure().message();
+      EXPECT_EQ(lined->record.bytes(), expected[i].bytes) << "nextWithLine() at record " << i;
+      EXPECT_EQ(lined->line, firstLines[i]) << "nextWithLine() at record " << i;
+    }
     for (std::size_t i = c.records; i-- > 0;) {
       const Result<StoredRecord> record = table.record(i);
       ASSERT_TRUE(record) << record.error().message();

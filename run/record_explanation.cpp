@@ -1,0 +1,296 @@
+#include "run/record_explanation.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "classification/normalise.h"
+#include "classification/record_measures.h"
+#include "episode_file/line_breaks.h"
+#include "run/number_format.h"
+
+namespace qelvo {
+
+Result<RecordAtLine> findRecordAtLine(const EpisodeTable& records, const std::string& file, std::uint64_t line) {
+  RecordAtLine at;
+  at.line = line;
+  const auto noRecord = [&](std::string reason) {
+    at.noRecord = RunError{file, line, std::move(reason)};
+    return at;
+  };
+  const auto insideRecord = [&](std::uint64_t first) {
+    return noRecord("the line is inside the record that starts on line " + std::to_string(first) +
+                    " (a quoted field of it holds a line break); give line " + std::to_string(first) +
+                    " to explain that record");
+  };
+  EpisodeTable::Walk walk = records.walk();
+  std::uint64_t previousFirst = 0;  // lines of the record before, 0 before the first
+  std::uint64_t previousLast = 0;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+    if (!lined) return walk.failure();
+    const std::string_view bytes = lined->record.bytes();
+    const std::uint64_t first = lined->line;
+    if (first == line) {
+      at.index = i;
+      at.record.emplace(std::string(bytes), lined->record.isVerbatim());
+      return at;
+    }
+    if (first > line) {
+      if (line <= previousLast) return insideRecord(previousFirst);
+      return noRecord("the line is empty and holds no record; the next record starts on line " +
+                      std::to_string(first));
+    }
+    previousFirst = first;
+    previousLast = first + countLineBreaks(bytes.data(), bytes.data() + bytes.size());
+  }
+  if (records.size() == 0) return noRecord("the file holds no record");
+  if (line <= previousLast) return insideRecord(previousFirst);
+  return noRecord("the line lies after the last record of the file, which starts on line " +
+                  std::to_string(previousFirst) + "; give the line where a record starts");
+}
+
+namespace {
+
+std::string_view keyName(std::size_t f) {
+  return f == field::setting ? "setting" : f == field::phase ? "phase" : "age group";
+}
+
+/// The names and values of the keys of the row's join that no row of the weight table has.
+std::string keysNoRowHas(const CodeColumns& fields, const WeightTable& weights) {
+  std::string keys;
+  for (const std::size_t f : {field::setting, field::phase, field::ageGroup}) {
+    const char code = fields.code(f, 0);
+    const std::string_view value(&code, code == '\0' ? 0 : 1);
+    const bool some = std::any_of(weights.rows().begin(), weights.rows().end(), [&](const WeightRow& row) {
+      const KeyText& key = f == field::setting ? row.setting : f == field::phase ? row.phase : row.ageGroup;
+      return key == value;
+    });
+    if (!some) {
+      keys += std::string(keys.empty() ? "" : ", ") + std::string(keyName(f)) + " \"" + std::string(value) + "\"";
+    }
+  }
+  return keys;
+}
+
+}  // namespace
+
+RecordExplanation explainRecord(const CodeColumns& codes, const RecordAtLine& at, const WeightTable& weights) {
+  RecordExplanation e;
+  e.line = at.line;
+  e.index = at.index;
+  std::string scratch;
+  const RecordFields asRead = at.record->fields(scratch);
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    if (asRead[f]) e.fields[f].asRead.emplace(*asRead[f]);
+  }
+
+  // The working table of this record alone: its row of the code columns as reading left it.
+  GroupingTable table;
+  table.fields = CodeColumns(1);
+  table.fields.setRows(1);
+  for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+    table.fields.byteColumn(c)[0] = codes.byteColumn(c)[at.index];
+  }
+
+  // The stages of GroupingRun::group, in its order. The run hands the memory of columns that
+  // no later stage reads on to later columns; here every column stays, to be read below.
+  normaliseCodes(table);
+  normaliseItems(table);
+  computeRecordMeasures(table);
+  computeLsp16Measures(table);
+  joinWeights(table, weights);
+  gatherItemVectors(table);
+  computeWeightedSums(table, weights);
+  computeComplexityScores(table, weights);
+  const Column<ClassCode> classCodes = assignClassCodes(table, weights);
+
+  for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
+    e.fields[f].normalised = table.fields.code(f, 0);
+    // No field has "9" among its valid codes: a 9 after normalisation stands for a text that
+    // was not a valid code.
+    e.fields[f].becameNine = e.fields[f].normalised == '9';
+  }
+  e.groupingStatus = table.groupingStatus[0];
+  e.honoscaCount = table.honoscaCount[0];
+  e.honosCount = table.honosCount[0];
+  e.honos65Count = table.honos65Count[0];
+  e.honosComplexityStatus = table.honosComplexityStatus[0];
+  e.lsp16ComplexityScore = table.lsp16ComplexityScore[0];
+  e.lsp16ComplexityStatus = table.lsp16ComplexityStatus[0];
+  e.weightRowIndex = table.weightRow[0];
+  if (e.weightRowIndex != GroupingTable::kNoWeightRow) {
+    e.weightRow = weights.row(e.weightRowIndex);
+  } else {
+    e.missingKeys = keysNoRowHas(table.fields, weights);
+  }
+  e.itemVectorSource = table.itemVectorSource[0];
+  e.itemVector = itemVector(table, 0);
+  e.weight = table.weight[0];
+  e.honosComplexityScore = table.honosComplexityScore[0];
+  e.row = groupingRow(table, weights, 0);
+  e.steps = classCodeSteps(e.row);
+  e.code = classCodes[0];
+  return e;
+}
+
+namespace {
+
+/// A text as read, in double quotes, with its line breaks, tabs, quotes and backslashes
+/// escaped so that it stays on one line.
+std::string inQuotes(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out + '"';
+}
+
+std::string asReadText(const FieldExplanation& f) { return f.asRead ? inQuotes(*f.asRead) : "(missing)"; }
+
+std::string number(OptionalDouble value) { return value.hasValue() ? shortestDecimal(value.value()) : "(absent)"; }
+
+std::string status(OptionalStatus value) { return value.hasValue() ? std::to_string(value.value()) : "(missing)"; }
+
+/// "  name<padding>value\n", the values in one column.
+std::string item(std::string_view name, const std::string& value) {
+  constexpr std::size_t kNameWidth = 26;
+  std::string line = "  " + std::string(name);
+  line.append(name.size() < kNameWidth ? kNameWidth - name.size() : 1, ' ');
+  return line + value + '\n';
+}
+
+std::string code(char c) { return c == '\0' ? "(none)" : std::string(1, c); }
+
+std::string compared(const std::string& value, OptionalDouble threshold, bool reached) {
+  if (!threshold.hasValue()) return value + ", no threshold (absent)";
+  return value + (reached ? " >= " : " < ") + "threshold " + number(threshold);
+}
+
+/// The conditions among `conditions` that the record does not meet, as "needs a, b".
+template <std::size_t N>
+std::string unmet(const std::array<StepCondition, N>& conditions) {
+  std::string text;
+  for (const StepCondition& condition : conditions) {
+    if (!condition.met) text += std::string(text.empty() ? "needs " : ", ") + std::string(condition.what);
+  }
+  return text;
+}
+
+std::string_view instrumentName(std::uint8_t source) {
+  if (source == GroupingTable::kHonoscaVector) return "HoNOSCA";
+  return source == GroupingTable::kHonosVector ? "HoNOS" : "HoNOS 65+";
+}
+
+}  // namespace
+
+std::string formatExplanation(const RecordExplanation& e) {
+  const ClassCodeSteps& s = e.steps;
+  const GroupingRow& row = e.row;
+  std::string out = "Record " + std::to_string(e.index + 1) + ", starting on line " + std::to_string(e.line) + "\n";
+
+  out += "\n1. Fields as read\n";
+  for (std::size_t f = 0; f < kFieldCount; ++f) out += item(colnames[f], asReadText(e.fields[f]));
+
+  out += "\n2. Coded and item fields after normalisation\n";
+  for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
+    const FieldExplanation& field = e.fields[f];
+    std::string value = code(field.normalised);
+    if (field.becameNine) {
+      value += "  became 9: " + asReadText(field) + " is not a valid code";
+    } else if (!field.asRead || field.asRead->size() != 1 || (*field.asRead)[0] != field.normalised) {
+      value += "  from " + asReadText(field);
+    }
+    out += item(colnames[f], value);
+  }
+
+  out += "\n3. Record measures\n";
+  out += item("groupingStatus", std::to_string(e.groupingStatus));
+  out += item("honoscaCount", std::to_string(e.honoscaCount));
+  out += item("honosCount", std::to_string(e.honosCount));
+  out += item("honos65Count", std::to_string(e.honos65Count));
+  out += item("honosComplexityStatus", status(e.honosComplexityStatus));
+  out += item("lsp16ComplexityScore", std::to_string(e.lsp16ComplexityScore));
+  out += item("lsp16ComplexityStatus", std::to_string(e.lsp16ComplexityStatus));
+
+  if (e.weightRow) {
+    const WeightRow& w = *e.weightRow;
+    out += "\n4. Weight row: setting " + std::string(w.setting.view()) + ", phase " + std::string(w.phase.view()) +
+           ", age group " + std::string(w.ageGroup.view()) + "\n";
+    std::string weights;
+    for (std::size_t i = 0; i < kItemPositions; ++i) weights += (i == 0 ? "" : " ") + number(w.honosWeight[i]);
+    out += item("honosWeight01..13", weights);
+    out += item("honosRescalingFactor", number(w.honosRescalingFactor));
+    out += item("honosComplexityThreshold", number(w.honosComplexityThreshold));
+    out += item("lsp16ComplexityThreshold", number(w.lsp16ComplexityThreshold));
+  } else {
+    out += "\n4. Weight row: none, no row has " + (e.missingKeys.empty() ? std::string("these keys") : e.missingKeys) +
+           "\n";
+  }
+
+  out += "\n5. Scores\n";
+  std::string items;
+  for (std::size_t i = 0; i < kItemPositions; ++i) items += (i == 0 ? "" : " ") + std::to_string(e.itemVector[i]);
+  out += item("item vector", items + " (" + std::string(instrumentName(e.itemVectorSource)) + " items)");
+  out += item("weight", shortestDecimal(e.weight) + " (the sum of each item times its weight)");
+  const OptionalDouble factor = e.weightRow ? e.weightRow->honosRescalingFactor : OptionalDouble();
+  std::string score = number(e.honosComplexityScore);
+  if (factor.hasValue()) score += " (weight times " + number(factor) + ", to 5 decimals)";
+  out += item("honosComplexityScore", compared(score, row.honosComplexityThreshold, s.complex));
+  out += item("lsp16ComplexityScore",
+              compared(std::to_string(row.lsp16ComplexityScore), row.lsp16ComplexityThreshold, s.lsp16Reached));
+
+  out += "\n6. Class code\n";
+  const std::string base = std::string(1, row.setting) + s.phaseDigit + row.ageGroup + s.letter;
+  std::string why;
+  switch (baseCodeCase(s)) {
+    case BaseCodeCase::kAssessmentOnly: why = "assessment only: phase digit 0, letter Z"; break;
+    case BaseCodeCase::kPhaseNotRecognised: why = "phase not recognised (9): letter Z"; break;
+    case BaseCodeCase::kRatingIncomplete:
+      why = "HoNOS-family rating incomplete (honosComplexityStatus " + status(row.honosComplexityStatus) +
+            "): letter Z";
+      break;
+    case BaseCodeCase::kComplex:
+    case BaseCodeCase::kNotComplex:
+      why = "honosComplexityScore " +
+            compared(number(row.honosComplexityScore), row.honosComplexityThreshold, s.complex) + ": letter " +
+            s.letter;
+      break;
+  }
+  out += item("step 1, base code " + base, why);
+  const std::string mhls = s.mhlsDigit ? "applied: " + std::string(1, s.mhlsValue) + " before the letter (mhls " +
+                                             code(row.mhls) + ")"
+                                       : "not applied: " + unmet(mhlsDigitConditions(s));
+  out += item("step 2, mhls digit", mhls);
+  std::string lsp16;
+  if (s.lsp16Digit) {
+    lsp16 = "applied: " + std::string(1, s.lsp16Value) + " behind the letter (";
+    if (!s.lsp16Complete) {
+      lsp16 += "LSP-16 rating incomplete, lsp16ComplexityStatus " + std::to_string(row.lsp16ComplexityStatus);
+    } else {
+      lsp16 += "lsp16ComplexityScore " +
+               compared(std::to_string(row.lsp16ComplexityScore), row.lsp16ComplexityThreshold, s.lsp16Reached);
+    }
+    lsp16 += ")";
+  } else {
+    lsp16 = "not applied: " + unmet(lsp16DigitConditions(s));
+  }
+  out += item("step 3, LSP-16 digit", lsp16);
+  std::string grouping = std::to_string(row.groupingStatus);
+  if (s.invalid) {
+    grouping += row.groupingStatus == 1 ? " (setting not valid)" : " (age group not valid)";
+    out += item("step 4, grouping status", grouping + ": the code becomes 999Z");
+  } else {
+    out += item("step 4, grouping status", grouping + ": the code is kept");
+  }
+  out += std::string(e.code.view()) + "\n";
+  return out;
+}
+
+}  // namespace qelvo
