@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "run/run_summary.h"
+
+namespace qelvo {
+
+/// A warning about a whole file that does not look like an episode extract: one sentence
+/// that says what was seen and what to do. Warnings never change the grouped file or the
+/// outcome of a run.
+struct RunWarning {
+  std::string key;      // stable name, for reports: "separator", "headerLine", "noRecords",
+                        // "mostlyUngrouped", "repeatedIds"
+  std::string message;  // the sentence shown to the user
+};
+
+/// The warnings that a run's summary calls for, in the order above.
+std::vector<RunWarning> warningsOf(const RunSummary& summary);
+
+}  // namespace qelvo
