@@ -2,7 +2,10 @@
 
 namespace qelvo {
 
-std::string groupedFileName(std::string_view inputPath) {
+namespace {
+
+/// The input's file name without its folder and its last extension.
+std::string_view stemOf(std::string_view inputPath) {
   // Both separators count on every platform: users paste Windows paths anywhere.
   std::string_view component = inputPath;
   const std::size_t slash = inputPath.find_last_of("/\\");
@@ -17,8 +20,21 @@ std::string groupedFileName(std::string_view inputPath) {
   if (dot != std::string_view::npos && dot != 0 && dot != component.size() - 1) {
     stem = component.substr(0, dot);
   }
-  std::string name(stem);
+  return stem;
+}
+
+}  // namespace
+
+std::string groupedFileName(std::string_view inputPath) {
+  std::string name(stemOf(inputPath));
   name += "_grouped.csv";
+  return name;
+}
+
+std::string reportFileName(std::string_view inputPath, std::string_view extension) {
+  std::string name(stemOf(inputPath));
+  name += "_report.";
+  name += extension;
   return name;
 }
 

@@ -7,6 +7,10 @@ namespace qelvo {
 /// The grouped file's name (no folder) for an input path: its stem plus "_grouped.csv".
 std::string groupedFileName(std::string_view inputPath);
 
+/// A report's name (no folder) for an input path: the same stem plus "_report." and the
+/// extension ("html" gives "input_report.html").
+std::string reportFileName(std::string_view inputPath, std::string_view extension);
+
 /// The platform's path separator: '\\' on Windows, '/' elsewhere.
 char pathSeparator();
 

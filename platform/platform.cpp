@@ -255,14 +255,14 @@ std::string randomSuffix() {
 
 /// Why the temporary file could not be created; `systemReason` is the failed call's text,
 /// taken before the folder tests below can overwrite it.
-std::string createFailureReason(const fs::path& folder, const std::string& systemReason) {
+std::string createFailureReason(const fs::path& folder, const std::string& systemReason, std::string_view what) {
   std::error_code ec;
   const fs::file_status status = fs::status(folder.empty() ? fs::path(".") : folder, ec);
   if (status.type() == fs::file_type::not_found) return "the output folder does not exist; choose an existing folder";
   if (fs::exists(status) && status.type() != fs::file_type::directory) {
     return "the output folder " + utf8FromPath(folder) + " is a file, not a folder; choose an existing folder";
   }
-  return "the grouped file cannot be created in its folder (" + systemReason + "); choose a folder you may write to";
+  return std::string(what) + " cannot be created in its folder (" + systemReason + "); choose a folder you may write to";
 }
 
 #ifndef _WIN32
@@ -286,14 +286,15 @@ void dropCachedPages(const fs::path& path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string destination, fs::path temporary, std::unique_ptr<Handle> handle)
-    : destination_(std::move(destination)), temporary_(std::move(temporary)), handle_(std::move(handle)) {}
+AtomicFile::AtomicFile(std::string destination, std::string_view what, fs::path temporary,
+                       std::unique_ptr<Handle> handle)
+    : destination_(std::move(destination)), what_(what), temporary_(std::move(temporary)), handle_(std::move(handle)) {}
 
-Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destination) {
+Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destination, std::string_view what) {
   const fs::path target = pathFromUtf8(destination);
   std::error_code ec;
   if (fs::is_directory(target, ec)) {
-    return RunError{destination, 0, "a folder has the grouped file's name; rename or move that folder"};
+    return RunError{destination, 0, "a folder has " + std::string(what) + "'s name; rename or move that folder"};
   }
   const fs::path folder = target.parent_path();
   auto handle = std::make_unique<Handle>();
@@ -308,7 +309,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file != INVALID_HANDLE_VALUE) {
       handle->startFlusher();
-      return std::unique_ptr<AtomicFile>(new AtomicFile(destination, std::move(temporary), std::move(handle)));
+      return std::unique_ptr<AtomicFile>(new AtomicFile(destination, what, std::move(temporary), std::move(handle)));
     }
     if (GetLastError() == ERROR_FILE_EXISTS) continue;
 #else
@@ -316,13 +317,13 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
     if (handle->fd >= 0) {
       dropCachedPages(target);
       handle->startFlusher();
-      return std::unique_ptr<AtomicFile>(new AtomicFile(destination, std::move(temporary), std::move(handle)));
+      return std::unique_ptr<AtomicFile>(new AtomicFile(destination, what, std::move(temporary), std::move(handle)));
     }
     if (errno == EEXIST) continue;
 #endif
-    return RunError{destination, 0, createFailureReason(folder, lastErrorText())};
+    return RunError{destination, 0, createFailureReason(folder, lastErrorText(), what)};
   }
-  return RunError{destination, 0, "no temporary file could be created beside the grouped file; try again"};
+  return RunError{destination, 0, "no temporary file could be created beside " + std::string(what) + "; try again"};
 }
 
 AtomicFile::~AtomicFile() { discard(); }
@@ -353,27 +354,32 @@ bool AtomicFile::write(const char* data, std::size_t size) {
   return true;
 }
 
-std::optional<RunError> AtomicFile::commit() {
-  handle_->stopFlusher();
-  if (writeFailure_.empty()) {
+std::optional<RunError> AtomicFile::finish() {
+  if (!closed_) {
+    closed_ = true;
+    handle_->stopFlusher();
+    if (writeFailure_.empty()) {
 #ifdef _WIN32
-    if (!FlushFileBuffers(handle_->file)) writeFailure_ = lastErrorText();
-    if (!CloseHandle(handle_->file) && writeFailure_.empty()) writeFailure_ = lastErrorText();
-    handle_->file = INVALID_HANDLE_VALUE;
+      if (!FlushFileBuffers(handle_->file)) writeFailure_ = lastErrorText();
+      if (!CloseHandle(handle_->file) && writeFailure_.empty()) writeFailure_ = lastErrorText();
+      handle_->file = INVALID_HANDLE_VALUE;
 #else
-    // Like FlushFileBuffers above: the data is on the disk before it takes the grouped
-    // file's name, and a write error that the system reports only now is not lost.
-    if (::fsync(handle_->fd) != 0) writeFailure_ = lastErrorText();
-    if (::close(handle_->fd) != 0 && writeFailure_.empty()) writeFailure_ = lastErrorText();
-    handle_->fd = -1;
+      // Like FlushFileBuffers above: the data is on the disk before it takes its name, and
+      // a write error that the system reports only now is not lost.
+      if (::fsync(handle_->fd) != 0) writeFailure_ = lastErrorText();
+      if (::close(handle_->fd) != 0 && writeFailure_.empty()) writeFailure_ = lastErrorText();
+      handle_->fd = -1;
 #endif
+    }
   }
-  if (!writeFailure_.empty()) {
-    const std::string reason = writeFailure_;
-    discard();
-    return RunError{destination_, 0, "the grouped file could not be written (" + reason +
-                                         "); free disk space or choose another folder, then run again"};
-  }
+  if (writeFailure_.empty()) return std::nullopt;
+  discard();
+  return RunError{destination_, 0, what_ + " could not be written (" + writeFailure_ +
+                                       "); free disk space or choose another folder, then run again"};
+}
+
+std::optional<RunError> AtomicFile::commit() {
+  if (std::optional<RunError> failure = finish()) return failure;
   const fs::path target = pathFromUtf8(destination_);
 #ifdef _WIN32
   const bool renamed = MoveFileExW(temporary_.c_str(), target.c_str(),
@@ -384,7 +390,7 @@ std::optional<RunError> AtomicFile::commit() {
   if (!renamed) {
     const std::string reason = lastErrorText();
     discard();
-    return RunError{destination_, 0, "the grouped file could not replace the file at its path (" + reason +
+    return RunError{destination_, 0, what_ + " could not replace the file at its path (" + reason +
                                          "); close any program that has it open and run again"};
   }
   temporary_.clear();

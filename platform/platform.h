@@ -52,22 +52,31 @@ class InputFile {
 /// temporary file.
 class AtomicFile {
  public:
-  static Result<std::unique_ptr<AtomicFile>> create(const std::string& destination);
+  /// `what` names the file in the messages of failures, e.g. "the grouped file".
+  static Result<std::unique_ptr<AtomicFile>> create(const std::string& destination,
+                                                    std::string_view what = "the grouped file");
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   /// Appends bytes; false (with the reason kept for commit) when the system refuses them.
   bool write(const char* data, std::size_t size);
-  /// Flushes, closes and renames over the destination.
+  /// Flushes and closes the temporary file, and reports any failure of writing it (the
+  /// temporary file is then removed). Called before commit when several files should all be
+  /// complete on the disk before the first of them takes its name; commit calls it anyway.
+  std::optional<RunError> finish();
+  /// Finishes the file and renames it over the destination.
   std::optional<RunError> commit();
 
  private:
   struct Handle;
-  AtomicFile(std::string destination, std::filesystem::path temporary, std::unique_ptr<Handle> handle);
+  AtomicFile(std::string destination, std::string_view what, std::filesystem::path temporary,
+             std::unique_ptr<Handle> handle);
   void discard();
 
   std::string destination_;
+  std::string what_;
+  bool closed_ = false;
   std::filesystem::path temporary_;
   std::unique_ptr<Handle> handle_;
   std::string writeFailure_;

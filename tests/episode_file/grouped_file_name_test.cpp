@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 namespace qelvo {
 namespace {
 
@@ -22,6 +25,20 @@ TEST(GroupedFileName, StemPlusSuffix) {
       {"", "_grouped.csv"},
   };
   for (const auto& [input, expected] : cases) EXPECT_EQ(groupedFileName(input), expected) << input;
+}
+
+// A report shares the grouped file's stem, so the three files of a run sort together.
+TEST(ReportFileName, SameStemAsTheGroupedFile) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"input.csv", "html", "input_report.html"},
+      {"input.csv", "json", "input_report.json"},
+      {"a.b.csv", "json", "a.b_report.json"},
+      {"C:\\Data\\Ward 3\\extract.CSV", "html", "extract_report.html"},
+      {"D:two.csv", "json", "two_report.json"},
+      {"folder\\.hidden", "html", ".hidden_report.html"},
+      {"x.", "html", "x._report.html"},
+  };
+  for (const auto& [input, extension, expected] : cases) EXPECT_EQ(reportFileName(input, extension), expected) << input;
 }
 
 }  // namespace

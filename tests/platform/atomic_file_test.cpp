@@ -67,6 +67,33 @@ TEST(AtomicFile, DroppedWhileFlushingLeavesTheDestinationAsItWas) {
   EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.csv"});
 }
 
+// finish() makes a file complete on the disk without its taking the name: several files
+// can all be finished before the first of them replaces anything.
+TEST(AtomicFile, FinishedButNotCommittedReplacesNothing) {
+  test::TempFolder folder;
+  const std::string destination = folder.write("out.csv", "previous\n");
+  {
+    Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(destination);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    ASSERT_TRUE(file.value()->write("new\n", 4));
+    const std::optional<RunError> failure = file.value()->finish();
+    ASSERT_FALSE(failure) << failure->message();
+    EXPECT_EQ(folder.read("out.csv"), "previous\n");
+    EXPECT_EQ(folder.entries().size(), 2u);  // the finished temporary file beside it
+  }
+  EXPECT_EQ(folder.read("out.csv"), "previous\n");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.csv"});
+
+  Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(destination, "the report");
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  ASSERT_TRUE(file.value()->write("new\n", 4));
+  ASSERT_FALSE(file.value()->finish());
+  const std::optional<RunError> failure = file.value()->commit();
+  ASSERT_FALSE(failure) << failure->message();
+  EXPECT_EQ(folder.read("out.csv"), "new\n");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{"out.csv"});
+}
+
 #ifndef _WIN32
 /// The pages of the file at `path` that are in the system's cache. The file is mapped and
 /// never read through the mapping, so asking does not bring pages in.

@@ -1,0 +1,55 @@
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/run_error.h"
+#include "run/build_settings.h"
+#include "run/run_summary.h"
+#include "run/run_warnings.h"
+
+namespace qelvo {
+
+/// What a report says about the run itself, beside its summary. Paths are UTF-8 text.
+struct ReportInfo {
+  std::string inputPath;
+  /// The grouped file; the reports go into its folder.
+  std::string outputPath;
+  /// When the run started, ISO 8601 local date and time with the offset from UTC
+  /// (localDateTime gives it).
+  std::string date;
+  std::string version = kVersion;
+  /// The run's wall-clock time in seconds.
+  double seconds = 0.0;
+};
+
+/// The report as JSON (UTF-8, format 1, every key described in docs/report.md).
+std::string reportJson(const RunSummary& summary, const std::vector<RunWarning>& warnings, const ReportInfo& info);
+
+/// The report as one self-contained HTML5 page: inline styles and chart, no script and
+/// nothing fetched, laid out to print on A4.
+std::string reportHtml(const RunSummary& summary, const std::vector<RunWarning>& warnings, const ReportInfo& info);
+
+/// Where the reports of a run go: beside the grouped file, named after the input
+/// (reportFileName).
+struct ReportPaths {
+  std::string html;
+  std::string json;
+};
+ReportPaths reportPathsOf(const ReportInfo& info);
+
+/// Writes both reports to reportPathsOf(info). Each is written to a temporary file beside
+/// its destination; only when both are complete on the disk do they take their names. A
+/// failure names the report concerned and what to do, and leaves no temporary file and
+/// earlier reports as they were (unless the second rename alone fails, which leaves the new
+/// JSON report beside the earlier HTML report).
+std::optional<RunError> writeReports(const RunSummary& summary, const std::vector<RunWarning>& warnings,
+                                     const ReportInfo& info);
+
+/// `when` as ISO 8601 local date and time to the second, with the offset from UTC:
+/// "2026-03-05T14:07:09+01:00".
+std::string localDateTime(std::chrono::system_clock::time_point when);
+
+}  // namespace qelvo
