@@ -11,6 +11,7 @@
 #include "run/build_settings.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
+#include "run/run_report.h"
 #include "run/run_warnings.h"
 #include "platform/platform.h"
 
@@ -26,13 +27,15 @@ namespace qelvo {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qelvo-group [-o DIR] FILE...\n"
+    "usage: qelvo-group [-o DIR] [--report] FILE...\n"
     "       qelvo-group --explain LINE FILE\n"
     "Groups each episode file (CSV, 59 fields a record, no header line) and writes\n"
     "<stem>_grouped.csv into DIR, or beside the input file when -o is not given.\n"
     "\n"
     "  -o DIR, --output DIR  folder that receives the grouped files\n"
     "  --stage-times         print how long each stage of each run took\n"
+    "  --report              also write <stem>_report.html and <stem>_report.json beside\n"
+    "                        each grouped file: what the run counted, and its warnings\n"
     "  --explain LINE        print how the record that starts on LINE of FILE is graded,\n"
     "                        and write no file\n"
     "  -h, --help            show this help and exit\n"
@@ -145,6 +148,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
   std::vector<std::string> inputs;
   bool optionsEnded = false;
   bool stageTimes = false;
+  bool report = false;
   std::optional<std::string> explainLine;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -170,6 +174,8 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
       explainLine = args[++i];
     } else if (!optionsEnded && arg == "--stage-times") {
       stageTimes = true;
+    } else if (!optionsEnded && arg == "--report") {
+      report = true;
     } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
@@ -184,7 +190,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   if (explainLine) {
-    if (inputs.size() != 1 || !outputFolder.empty() || stageTimes) {
+    if (inputs.size() != 1 || !outputFolder.empty() || stageTimes || report) {
       err << "qelvo-group: --explain takes one episode file and no other option\n" << kUsage;
       return 2;
     }
@@ -219,6 +225,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (errIsTerminal) request.sink = &progress;
     if (stageTimes) request.sink = &clock;
 
+    const auto startedAt = std::chrono::system_clock::now();
     const auto started = std::chrono::steady_clock::now();
     const Result<GroupingResult> result = GroupingRun::perform(request);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -233,8 +240,20 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     err << input << ": " << result->size() << (result->size() == 1 ? " record" : " records") << " grouped into "
         << request.outputPath << " in " << timing << " s\n";
     if (stageTimes) err << input << ": " << clock.summary() << '\n';
-    for (const RunWarning& warning : warningsOf(result->summary)) {
+    const std::vector<RunWarning> warnings = warningsOf(result->summary);
+    for (const RunWarning& warning : warnings) {
       err << "qelvo-group: warning: " << input << ": " << warning.message << '\n';
+    }
+    if (report) {
+      ReportInfo info;
+      info.inputPath = input;
+      info.outputPath = request.outputPath;
+      info.date = localDateTime(startedAt);
+      info.seconds = seconds;
+      if (std::optional<RunError> failure = writeReports(result->summary, warnings, info)) {
+        err << "qelvo-group: " << failure->message() << '\n';
+        status = 1;
+      }
     }
   }
   return status;

@@ -352,7 +352,7 @@ void appendClassCodes(std::string& html, const RunSummary& s) {
   }
   // The heading goes to a new page with the chart rather than stay alone at a page's foot.
   html += "<div class=\"keep\">\n<h2>Class codes</h2>\n<p>" + std::to_string(occurring.size()) +
-          " of the 92 class codes occur, in the order of the classification's list of codes.</p>\n"
+          " of the 92 class codes occur, in the order of their texts.</p>\n"
           "<figure>\n<figcaption>Records by class code</figcaption>\n" + barChart(occurring) +
           "\n</figure>\n</div>\n";
   html += "<table>\n<thead><tr><th>Code</th><th class=\"n\">Records</th><th class=\"n\">Share</th>"

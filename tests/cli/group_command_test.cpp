@@ -39,8 +39,36 @@ TEST(GroupCommand, UsageErrorsExitWith2) {
 
 TEST(GroupCommand, HelpAndVersion) {
   EXPECT_EQ(group({"--help"}).status, 0);
-  EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] FILE..."), std::string::npos);
+  EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] FILE..."), std::string::npos);
   EXPECT_EQ(group({"--version"}).out, "qelvo-group 1.1.0\n");
+}
+
+TEST(GroupCommand, ReportsAndWarningsBesideTheGroupedFile) {
+  test::TempFolder folder;
+  const std::string input = folder.write("in/export.csv", "1;1;2;2;2;1\n2;1;2;2;2;1\n");
+  std::filesystem::create_directory(folder.fsPath("out"));
+  const Outcome outcome = group({"--report", "-o", folder.path("out"), input});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(folder.entries("out"),
+            (std::vector<std::string>{"export_grouped.csv", "export_report.html", "export_report.json"}));
+  // The warnings follow the summary line; the grouped file is as without them.
+  const std::size_t summary = outcome.err.find(input + ": 2 records grouped into ");
+  const std::size_t warning = outcome.err.find("qelvo-group: warning: " + input + ": most records have one field and hold semicolons");
+  ASSERT_NE(summary, std::string::npos) << outcome.err;
+  ASSERT_NE(warning, std::string::npos) << outcome.err;
+  EXPECT_LT(summary, warning);
+  EXPECT_EQ(folder.read("out/export_grouped.csv"), "1;1;2;2;2;1" + std::string(58, ',') + ",999Z\n" + "2;1;2;2;2;1" +
+                                                        std::string(58, ',') + ",999Z\n");
+  EXPECT_NE(folder.read("out/export_report.json").find("\"separator\""), std::string::npos);
+  EXPECT_NE(folder.read("out/export_report.html").find("semicolons"), std::string::npos);
+
+  // Without --report, no report; a report that cannot be written fails that file's run.
+  EXPECT_EQ(group({"-o", folder.path("out"), folder.write("in/plain.csv", "x\n")}).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.fsPath("out/plain_report.html")));
+  std::filesystem::create_directory(folder.fsPath("out/blocked_report.html"));
+  const Outcome blocked = group({"--report", "-o", folder.path("out"), folder.write("in/blocked.csv", "x\n")});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find("blocked_report.html"), std::string::npos) << blocked.err;
 }
 
 TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {

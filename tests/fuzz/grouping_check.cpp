@@ -78,9 +78,9 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
       if (f == 0) continue;
       // Only a text of one digit can be a code; a missing value and every other text read as
       // no code, each of its own kind.
-      const std::uint8_t form = wanted.empty()                                                ? CodeColumns::kMissing
-                                : wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '9' ? wanted[0] - '0'
-                                                                                              : CodeColumns::kNotDigit;
+      std::uint8_t form = CodeColumns::kNotDigit;
+      if (wanted.empty()) form = CodeColumns::kMissing;
+      if (wanted.size() == 1 && wanted[0] >= '0' && wanted[0] <= '9') form = static_cast<std::uint8_t>(wanted[0] - '0');
       if (file.codes.digit(f, r) != form) return at(r, f) + " has the wrong code form";
     }
     if (record.isVerbatim() && (want.size() != kFieldCount || record.bytes().find('"') != std::string_view::npos)) {

@@ -1,10 +1,14 @@
 #!/bin/sh
 # Renders a report in Debian's headless Chromium: the page must load as the report, show
 # something on the screen and print as A4 pages with the warnings on the first one.
-# Usage: report_in_browser.sh SAMPLE_PROGRAM WORK_FOLDER. Exit status 77: skipped.
+# Usage: report_in_browser.sh WORK_FOLDER STEM PAGE_ONE_TEXT COMMAND...: COMMAND writes
+# STEM_report.html into WORK_FOLDER (an argument {work} stands for it); page 1 of the
+# printed report must hold PAGE_ONE_TEXT. Exit status 77: skipped.
 set -eu
-sample="$1"
-work="$2"
+work="$1"
+stem="$2"
+pageOne="$3"
+shift 3
 chromium=/usr/bin/chromium
 if [ ! -x "$chromium" ]; then
   echo "SKIP: $chromium is not installed (scripts/setup.sh installs it)"
@@ -16,9 +20,13 @@ done
 
 rm -rf "$work"
 mkdir -p "$work/profile"
-"$sample" "$work" >/dev/null
-html="$work/episodes_report.html"
-[ -s "$html" ] || { echo "FAIL: the sample program wrote no $html"; exit 1; }
+for arg in "$@"; do
+  shift
+  if [ "$arg" = "{work}" ]; then set -- "$@" "$work"; else set -- "$@" "$arg"; fi
+done
+"$@" >"$work/command.log" 2>&1 || { echo "FAIL: $* failed"; cat "$work/command.log"; exit 1; }
+html="$work/${stem}_report.html"
+[ -s "$html" ] || { echo "FAIL: $1 wrote no $html"; exit 1; }
 url="file://$(printf '%s' "$html" | sed -e 's/%/%25/g' -e 's/ /%20/g')"
 
 browse() {
@@ -31,7 +39,7 @@ browse() {
 
 # 1. The page loads as the report (a load error gives Chromium's own error page).
 browse --dump-dom >"$work/dom.html" || { echo "FAIL: chromium could not load $url"; cat "$work/chromium.log"; exit 1; }
-grep -q '<h1>Run report: episodes.csv</h1>' "$work/dom.html" || { echo "FAIL: $url did not load as the report"; exit 1; }
+grep -q "<h1>Run report: $stem.csv</h1>" "$work/dom.html" || { echo "FAIL: $url did not load as the report"; exit 1; }
 grep -q '<svg class="chart"' "$work/dom.html" || { echo "FAIL: the chart is missing from the page"; exit 1; }
 
 # 2. The screen shows it: a picture that is neither empty nor one colour.
@@ -54,6 +62,6 @@ echo "pdf: $pages pages, $(sed -n 's/^Page size: *//p' "$work/pdfinfo.txt")"
 grep -q '^Page size:.*(A4)' "$work/pdfinfo.txt" || { echo "FAIL: the pages are not A4"; exit 1; }
 [ "$pages" -ge 3 ] || { echo "FAIL: the report printed on $pages pages; it needs at least 3"; exit 1; }
 pdftotext -f 1 -l 1 -layout "$work/report.pdf" "$work/page1.txt"
-grep -q 'Run report: episodes.csv' "$work/page1.txt" || { echo "FAIL: page 1 lacks the heading"; exit 1; }
-grep -q '2 warnings' "$work/page1.txt" || { echo "FAIL: page 1 lacks the warnings"; exit 1; }
+grep -q "Run report: $stem.csv" "$work/page1.txt" || { echo "FAIL: page 1 lacks the heading"; exit 1; }
+grep -q "$pageOne" "$work/page1.txt" || { echo "FAIL: page 1 lacks \"$pageOne\""; exit 1; }
 echo "PASS"
