@@ -3,7 +3,9 @@
 //
 //   qelvo-screenshot-driver INPUT.csv OUTPUT.png
 //
-// The grouped file goes to the working directory, as when no output folder is chosen.
+// The grouped file goes to the working directory, as when no output folder is chosen. It
+// prints the window's title, its status text and the number of preview rows, and ends with
+// status 0 only when the run finished, the preview holds rows and the picture was saved.
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QTreeView>
 #include <cstdio>
 #include <memory>
 
@@ -52,7 +55,11 @@ int main(int argc, char** argv) {
   const bool finished = gui->submit_button->isEnabled();
   const QPixmap shot = master->screen()->grabWindow(0, master->x(), master->y(), master->width(), master->height());
   const bool saved = shot.save(screenshot, "PNG");
+  const int previewRows = gui->tree->model() != nullptr ? gui->tree->model()->rowCount() : 0;
+  std::printf("title: %s\n", qPrintable(master->windowTitle()));
   std::printf("status: %s\n", qPrintable(gui->submit_txt->text()));
+  std::printf("preview rows: %d\n", previewRows);
+  std::fflush(stdout);
   delete master;
-  return finished && saved ? 0 : 1;
+  return finished && saved && previewRows > 0 ? 0 : 1;
 }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes both packages, into dist/ (or $QELVO_DIST_DIR):
+#   qelvo-grouper-<version>-win64.zip  the Windows programs with the Qt and mingw runtime
+#                                      DLLs and plugins beside them, README.txt, licences
+#   qelvo-grouper_<version>_amd64.deb  the Linux programs, a desktop entry and an icon
+# from the main build (scripts/build.sh) and the Windows build (scripts/build-windows.sh),
+# which it brings up to date first. Each package is written under a temporary name and
+# renamed when complete.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+dist="${QELVO_DIST_DIR:-$root/dist}"
+version="$(sed -n 's/^project(qelvo_grouper VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+[ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
+
+"$root/scripts/build.sh"
+"$root/scripts/build-windows.sh"
+mkdir -p "$dist"
+work="$(mktemp -d "$dist/.package.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# The Debian package.
+deb="qelvo-grouper_${version}_amd64.deb"
+cpack --config "$root/build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1 \
+  || { cat "$work/cpack.log" >&2; echo "package: cpack failed" >&2; exit 1; }
+[ -f "$work/deb/$deb" ] || { echo "package: cpack made no $deb" >&2; exit 1; }
+mv "$work/deb/$deb" "$dist/$deb"
+echo "package: $dist/$deb"
+
+# The Windows zip: one folder, as installed.
+name="qelvo-grouper-$version-win64"
+cmake --install "$root/build-windows" --prefix "$work/zip/$name" >/dev/null
+(cd "$work/zip" && cmake -E tar cf "$work/$name.zip" --format=zip "$name")
+mv "$work/$name.zip" "$dist/$name.zip"
+echo "package: $dist/$name.zip"
