@@ -2,8 +2,23 @@
 # Builds what is needed, opens the real main window on a virtual X display (Xvfb), groups
 # examples/input.csv through it and saves what the screen shows as docs/screenshot.png.
 # The grouped file is written into a scratch folder, which is removed afterwards.
+#
+#   scripts/screenshot.sh --windows
+#
+# does the same with the Windows build, under wine on Windows' own Qt platform, and saves
+# docs/screenshot-windows.png.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" = "--windows" ]; then
+  "$root/scripts/build-windows.sh"
+  prefix="$(mktemp -d)"
+  trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+  WINEPREFIX="$prefix" bash "$root/tests/gui/windows_window_smoke.sh" \
+    "$root/build-windows/tests/gui/qelvo-screenshot-driver.exe" "$root/build-windows/app/qelvo-grouper.exe" \
+    "$root/examples/input.csv" "$root/docs/screenshot-windows.png"
+  exit 0
+fi
 build="${QELVO_BUILD_DIR:-$root/build}"
 
 if [ ! -f "$build/build.ninja" ]; then
