@@ -38,9 +38,10 @@ std::string reportHtml(const RunSummary& summary, const std::vector<RunWarning>&
 /// of records, in the order of their texts.
 std::vector<std::pair<std::string, std::uint64_t>> classCodeBars(const RunSummary& summary);
 
-/// The scale of the report's chart: ticks every `step` records from 0 to `end`, the smallest
-/// round end (1, 2 or 5 times a power of ten a step) that reaches `highest` in at most five
-/// steps.
+/// The scale of the report's chart for a highest count `highest`: ticks every `step` records
+/// from 0 to `end`. The step is 1, 2 or 5 times the largest power of ten not above `highest`,
+/// the smallest that reaches it in at most five steps; the end is the first multiple of the
+/// step that does (at least 1).
 struct ChartScale {
   std::uint64_t step = 1;
   std::uint64_t end = 1;
