@@ -1,6 +1,7 @@
 #include "gui/qelvo_gui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -25,7 +26,9 @@
 #include "gui/preview_columns.h"
 #include "gui/preview_model.h"
 #include "gui/qt_dialogs.h"
+#include "gui/record_road.h"
 #include "gui/report_window.h"
+#include "gui/road_window.h"
 #include "gui/window_geometry.h"
 #include "gui/window_progress_sink.h"
 #include "gui/window_texts.h"
@@ -167,6 +170,7 @@ void QelvoGUI::buildPreview(QWidget* central, QGridLayout* grid) {
   tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The table asks for far more rows than fit, so it simply takes all of row 5.
   grid->addWidget(tree, 5, 0, 1, 2);
+  connect(tree, &QTreeView::doubleClicked, this, &QelvoGUI::showRoad);
   QHeaderView* header = tree->header();
   header->setMinimumSectionSize(1);  // the item columns are narrower than Qt's minimum
   header->setTextElideMode(Qt::ElideNone);
@@ -283,6 +287,23 @@ void QelvoGUI::helpitem() { openHelpWindow(master); }
 void QelvoGUI::runReport() {
   if (!lastRun_) return;
   (new ReportWindow(lastRun_, environment_.dialogs, master))->show();
+}
+
+void QelvoGUI::showRoad(const QModelIndex& index) {
+  if (!lastRun_ || !index.isValid()) return;
+  const int row = index.row();
+  // The file is read again: a moment for a large file.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const Result<RecordExplanation> road =
+      explainPreviewRow(lastRun_->info.inputPath, static_cast<std::size_t>(row), previewModel_->row(row));
+  QApplication::restoreOverrideCursor();
+  if (!road) {
+    environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle),
+                                 QStringLiteral("The road of record %1 cannot be shown.\n\n").arg(row + 1) +
+                                     fromUtf8(road.error().message()));
+    return;
+  }
+  openRoadWindow(master, road.value());
 }
 
 void QelvoGUI::setProgress(int percent) {

@@ -18,6 +18,7 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QMainWindow;
 class QMenu;
 class QProgressBar;
@@ -76,6 +77,9 @@ class QelvoGUI final : public QObject {
   void helpitem();
   /// Opens one more window with the report of the last run that completed.
   void runReport();
+  /// Opens a window with the road of the record in row `index` of the preview: how the run
+  /// gave it its class code.
+  void showRoad(const QModelIndex& index);
 
   QMainWindow* master;
   QMenu* filemenu = nullptr;
