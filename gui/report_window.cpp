@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -18,7 +20,10 @@ namespace qelvo {
 
 namespace {
 
-constexpr QSize kReportWindowSize{900, 760};
+/// The largest size of the report window; on a smaller screen it takes what the screen has
+/// room for. The report is long: it stands taller than the main window where it can.
+constexpr QSize kReportWindowSize{900, 1000};
+constexpr QSize kScreenEdge{40, 80};
 
 QString fromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -113,8 +118,15 @@ ReportWindow::ReportWindow(std::shared_ptr<const CompletedRun> run, std::shared_
   layout->addWidget(browser, 1);
   layout->addLayout(buttons);
 
-  resize(kReportWindowSize);
-  if (parent != nullptr) move(parent->geometry().center() - rect().center());
+  const QRect room = screen()->availableGeometry();
+  resize(kReportWindowSize.boundedTo(room.size() - kScreenEdge));
+  QRect placed(QPoint(), size());
+  placed.moveCenter(parent != nullptr ? parent->geometry().center() : room.center());
+  // Centred on the main window, but not past the screen's edges.
+  const QPoint last(room.left() + room.width() - placed.width(), room.top() + room.height() - placed.height());
+  placed.moveTo(std::clamp(placed.left(), room.left(), std::max(room.left(), last.x())),
+                std::clamp(placed.top(), room.top(), std::max(room.top(), last.y())));
+  move(placed.topLeft());
 }
 
 void ReportWindow::saveAsHtml() {

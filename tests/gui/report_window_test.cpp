@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -115,6 +116,7 @@ class ReportWindowTest : public QObject {
     QCOMPARE(report->windowTitle(), "Run report: " + reported);
     QVERIFY(report->isWindow());
     QVERIFY(report->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(report->screen()->availableGeometry().contains(report->frameGeometry()));
   }
 
   void showsTheRunsCodesCountsAndFacts() {
