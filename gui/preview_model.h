@@ -19,6 +19,9 @@ class PreviewModel final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+  /// Row `row` (0 <= row < rowCount()): the fields and class code of the file's record `row`.
+  [[nodiscard]] const PreviewRow& row(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+
   /// Appends the rows after the last, announced to the view as one insertion.
   void appendRows(std::vector<PreviewRow> rows);
   /// Removes every row.

@@ -1,6 +1,7 @@
 #include "gui/qelvo_gui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <utility>
 
@@ -24,11 +26,15 @@
 #include "gui/preview_columns.h"
 #include "gui/preview_model.h"
 #include "gui/qt_dialogs.h"
+#include "gui/record_road.h"
+#include "gui/report_window.h"
+#include "gui/road_window.h"
 #include "gui/window_geometry.h"
 #include "gui/window_progress_sink.h"
 #include "gui/window_texts.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/number_format.h"
+#include "run/run_report.h"
 #include "run/run_warnings.h"
 
 namespace qelvo {
@@ -83,6 +89,9 @@ void QelvoGUI::buildMenus() {
   connect(filemenu->addAction(QStringLiteral("Select input")), &QAction::triggered, this, &QelvoGUI::selected);
   submitEntry_ = filemenu->addAction(QStringLiteral("Submit"));
   connect(submitEntry_, &QAction::triggered, this, &QelvoGUI::clicked);
+  reportEntry_ = filemenu->addAction(QStringLiteral("Run report"));
+  reportEntry_->setEnabled(false);  // until a run completes
+  connect(reportEntry_, &QAction::triggered, this, &QelvoGUI::runReport);
   filemenu->addSeparator();
   connect(filemenu->addAction(QStringLiteral("Exit")), &QAction::triggered, master, &QWidget::close);
 
@@ -161,6 +170,7 @@ void QelvoGUI::buildPreview(QWidget* central, QGridLayout* grid) {
   tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The table asks for far more rows than fit, so it simply takes all of row 5.
   grid->addWidget(tree, 5, 0, 1, 2);
+  connect(tree, &QTreeView::doubleClicked, this, &QelvoGUI::showRoad);
   QHeaderView* header = tree->header();
   header->setMinimumSectionSize(1);  // the item columns are narrower than Qt's minimum
   header->setTextElideMode(Qt::ElideNone);
@@ -215,7 +225,12 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
   request.sink = &sink;
   request.makePreview = true;
   request.stop = std::move(stop);
+  // The report's facts, taken as qelvo-group takes them: when the run started and how long
+  // the run itself took.
+  const auto startedAt = std::chrono::system_clock::now();
+  const auto started = std::chrono::steady_clock::now();
   Result<GroupingResult> result = environment_.perform(request);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!result) {
     post([this, message = fromUtf8(result.error().message())] {
       showStatus(message);
@@ -227,18 +242,28 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
   }
   // The rows travel to the window's thread in a shared block: queued calls copy their functor.
   auto preview = std::make_shared<std::vector<PreviewRow>>(std::move(result->preview));
+  auto run = std::make_shared<CompletedRun>();
+  run->summary = std::move(result->summary);
+  run->warnings = warningsOf(run->summary);
+  run->info.inputPath = inputPath;
+  run->info.outputPath = outputPath;
+  run->info.date = localDateTime(startedAt);
+  run->info.seconds = seconds;
   QString warnings;
-  for (const RunWarning& warning : warningsOf(result->summary)) {
+  for (const RunWarning& warning : run->warnings) {
     if (!warnings.isEmpty()) warnings += QStringLiteral("\n\n");
     warnings += fromUtf8(warning.message);
   }
-  post([this, preview, output = fromUtf8(outputPath), records = result->size(), warnings] {
-    finishRun(std::move(*preview), output, records, warnings);
+  post([this, preview, output = fromUtf8(outputPath), records = result->size(), warnings,
+        run = std::shared_ptr<const CompletedRun>(std::move(run))] {
+    finishRun(std::move(*preview), output, records, warnings, run);
   });
 }
 
 void QelvoGUI::finishRun(std::vector<PreviewRow> preview, const QString& outputPath, std::size_t records,
-                         const QString& warnings) {
+                         const QString& warnings, std::shared_ptr<const CompletedRun> run) {
+  lastRun_ = std::move(run);
+  reportEntry_->setEnabled(true);
   treeRefresh(std::move(preview));
   showStatus(outputPath + QString::fromUtf8(kCreatedSuffix));
   setSubmitEnabled(true);
@@ -258,6 +283,28 @@ void QelvoGUI::treeRefresh(std::vector<PreviewRow> rows) {
 }
 
 void QelvoGUI::helpitem() { openHelpWindow(master); }
+
+void QelvoGUI::runReport() {
+  if (!lastRun_) return;
+  (new ReportWindow(lastRun_, environment_.dialogs, master))->show();
+}
+
+void QelvoGUI::showRoad(const QModelIndex& index) {
+  if (!lastRun_ || !index.isValid()) return;
+  const int row = index.row();
+  // The file is read again: a moment for a large file.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const Result<RecordExplanation> road =
+      explainPreviewRow(lastRun_->info.inputPath, static_cast<std::size_t>(row), previewModel_->row(row));
+  QApplication::restoreOverrideCursor();
+  if (!road) {
+    environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle),
+                                 QStringLiteral("The road of record %1 cannot be shown.\n\n").arg(row + 1) +
+                                     fromUtf8(road.error().message()));
+    return;
+  }
+  openRoadWindow(master, road.value());
+}
 
 void QelvoGUI::setProgress(int percent) {
   progress_var = percent;

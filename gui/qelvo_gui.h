@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/completed_run.h"
 #include "gui/window_dialogs.h"
 #include "run/grouping_run.h"
 
@@ -17,6 +18,7 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QMainWindow;
 class QMenu;
 class QProgressBar;
@@ -73,6 +75,11 @@ class QelvoGUI final : public QObject {
   void treeRefresh(std::vector<PreviewRow> rows);
   /// Opens one more help window.
   void helpitem();
+  /// Opens one more window with the report of the last run that completed.
+  void runReport();
+  /// Opens a window with the road of the record in row `index` of the preview: how the run
+  /// gave it its class code.
+  void showRoad(const QModelIndex& index);
 
   QMainWindow* master;
   QMenu* filemenu = nullptr;
@@ -101,7 +108,7 @@ class QelvoGUI final : public QObject {
   void setSubmitEnabled(bool enabled);
   void showStatus(const QString& text);
   void finishRun(std::vector<PreviewRow> preview, const QString& outputPath, std::size_t records,
-                 const QString& warnings);
+                 const QString& warnings, std::shared_ptr<const CompletedRun> run);
   /// Has `change` carried out on the window's thread, after every change queued before it.
   void post(std::function<void()> change);
 
@@ -109,6 +116,11 @@ class QelvoGUI final : public QObject {
   WindowEnvironment environment_;
   PreviewModel* previewModel_ = nullptr;
   QAction* submitEntry_ = nullptr;
+  QAction* reportEntry_ = nullptr;
+  /// The last run that completed: the preview's rows, while it shows any, are its first
+  /// records, and "Run report" shows its report. A later run that fails leaves it: its
+  /// report, which names its file and time, stays worth reading and saving.
+  std::shared_ptr<const CompletedRun> lastRun_;
   std::jthread worker_;
 };
 

@@ -11,6 +11,11 @@ QString QtDialogs::chooseInputFile(QWidget* parent) {
 
 QString QtDialogs::chooseOutputFolder(QWidget* parent) { return QFileDialog::getExistingDirectory(parent); }
 
+QString QtDialogs::chooseHtmlFileToSave(QWidget* parent, const QString& suggested) {
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Save as HTML"), suggested,
+                                      QStringLiteral("HTML files (*.html *.htm)"));
+}
+
 void QtDialogs::inform(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
   box.exec();

@@ -3,11 +3,13 @@
 
 namespace qelvo {
 
-/// The real Qt dialogs, with the toolkit's default titles, start folders and button labels.
+/// The real Qt dialogs, with the toolkit's default start folders and button labels, and its
+/// default titles except the save chooser's.
 class QtDialogs final : public WindowDialogs {
  public:
   QString chooseInputFile(QWidget* parent) override;
   QString chooseOutputFolder(QWidget* parent) override;
+  QString chooseHtmlFileToSave(QWidget* parent, const QString& suggested) override;
   void inform(QWidget* parent, const QString& title, const QString& text) override;
 };
 

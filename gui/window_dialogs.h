@@ -15,6 +15,9 @@ class WindowDialogs {
   virtual QString chooseInputFile(QWidget* parent) = 0;
   /// The folder chooser; empty text when cancelled.
   virtual QString chooseOutputFolder(QWidget* parent) = 0;
+  /// The save-file chooser for an HTML page, opened on `suggested` (a path); empty text when
+  /// cancelled. It asks before an existing file is replaced.
+  virtual QString chooseHtmlFileToSave(QWidget* parent, const QString& suggested) = 0;
   /// A modal information box with one button to close it; returns when it is closed.
   virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
 };

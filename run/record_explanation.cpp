@@ -49,6 +49,27 @@ Result<RecordAtLine> findRecordAtLine(const EpisodeTable& records, const std::st
                   std::to_string(previousFirst) + "; give the line where a record starts");
 }
 
+Result<RecordAtLine> findRecordAtIndex(const EpisodeTable& records, const std::string& file, std::size_t index) {
+  RecordAtLine at;
+  at.index = index;
+  if (index >= records.size()) {
+    const std::size_t n = records.size();
+    at.noRecord = RunError{file, 0, "the file holds " + std::to_string(n) + (n == 1 ? " record" : " records") +
+                                        ", no record " + std::to_string(index + 1)};
+    return at;
+  }
+  EpisodeTable::Walk walk = records.walk();
+  for (std::size_t i = 0;; ++i) {
+    std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+    if (!lined) return walk.failure();
+    if (i == index) {
+      at.line = lined->line;
+      at.record.emplace(std::string(lined->record.bytes()), lined->record.isVerbatim());
+      return at;
+    }
+  }
+}
+
 namespace {
 
 std::string_view keyName(std::size_t f) {

@@ -33,6 +33,11 @@ struct RecordAtLine {
 /// line `line` (1-based). Fails when the file cannot be read again.
 Result<RecordAtLine> findRecordAtLine(const EpisodeTable& records, const std::string& file, std::uint64_t line);
 
+/// Finds record `index` (0-based, in file order) of `records` (read from the file named
+/// `file`) and the physical line it starts on. No record when the table holds no more than
+/// `index` records. Fails when the file cannot be read again.
+Result<RecordAtLine> findRecordAtIndex(const EpisodeTable& records, const std::string& file, std::size_t index);
+
 /// One field of the record: as read, and for fields 1 to 58 as normalised.
 struct FieldExplanation {
   /// The text as read; empty for a missing value.

@@ -214,16 +214,9 @@ footer { margin-top: 2rem; border-top: 1px solid #d0d7de; padding-top: .4rem; fo
 std::string barChart(const std::vector<std::pair<std::string, std::uint64_t>>& bars) {
   std::uint64_t highest = 1;
   for (const auto& [code, n] : bars) highest = std::max(highest, n);
-  // A round scale end: the smallest of 1, 2 or 5 times a power of ten that reaches the
-  // highest count in at most five steps.
-  std::uint64_t power = 1;
-  while (power <= highest / 10) power *= 10;
-  std::uint64_t step = power;
-  for (const std::uint64_t factor : {1u, 2u, 5u, 10u}) {
-    step = factor * power;
-    if ((highest + step - 1) / step <= 5) break;
-  }
-  const std::uint64_t end = (highest + step - 1) / step * step;
+  const ChartScale scale = chartScale(highest);
+  const std::uint64_t step = scale.step;
+  const std::uint64_t end = scale.end;
 
   constexpr int kWidth = 760;
   constexpr int kTop = 20;  // the scale's numbers
@@ -342,10 +335,7 @@ void appendRecords(std::string& html, const RunSummary& s) {
 }
 
 void appendClassCodes(std::string& html, const RunSummary& s) {
-  std::vector<std::pair<std::string, std::uint64_t>> occurring;
-  for (const auto& [code, n] : s.classCodes) {
-    if (n > 0) occurring.emplace_back(std::string(code.view()), n);
-  }
+  const std::vector<std::pair<std::string, std::uint64_t>> occurring = classCodeBars(s);
   if (occurring.empty()) {
     html += "<h2>Class codes</h2>\n<p>No record was graded: the file holds no records.</p>\n";
     return;
@@ -611,6 +601,25 @@ std::string reportHtml(const RunSummary& s, const std::vector<RunWarning>& warni
           ". The grouped file holds every record as read; this report changes nothing of it.</footer>\n"
           "</body>\n</html>\n";
   return html;
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> classCodeBars(const RunSummary& summary) {
+  std::vector<std::pair<std::string, std::uint64_t>> bars;
+  for (const auto& [code, n] : summary.classCodes) {
+    if (n > 0) bars.emplace_back(std::string(code.view()), n);
+  }
+  return bars;
+}
+
+ChartScale chartScale(std::uint64_t highest) {
+  std::uint64_t power = 1;
+  while (power <= highest / 10) power *= 10;
+  std::uint64_t step = power;
+  for (const std::uint64_t factor : {1u, 2u, 5u, 10u}) {
+    step = factor * power;
+    if ((highest + step - 1) / step <= 5) break;
+  }
+  return {step, std::max<std::uint64_t>(1, (highest + step - 1) / step * step)};
 }
 
 ReportPaths reportPathsOf(const ReportInfo& info) {

@@ -1,8 +1,10 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/run_error.h"
@@ -31,6 +33,20 @@ std::string reportJson(const RunSummary& summary, const std::vector<RunWarning>&
 /// The report as one self-contained HTML5 page: inline styles and chart, no script and
 /// nothing fetched, laid out to print on A4.
 std::string reportHtml(const RunSummary& summary, const std::vector<RunWarning>& warnings, const ReportInfo& info);
+
+/// The bars of the report's chart: each class code that occurs in the run with its number
+/// of records, in the order of their texts.
+std::vector<std::pair<std::string, std::uint64_t>> classCodeBars(const RunSummary& summary);
+
+/// The scale of the report's chart for a highest count `highest`: ticks every `step` records
+/// from 0 to `end`. The step is 1, 2 or 5 times the largest power of ten not above `highest`,
+/// the smallest that reaches it in at most five steps; the end is the first multiple of the
+/// step that does (at least 1).
+struct ChartScale {
+  std::uint64_t step = 1;
+  std::uint64_t end = 1;
+};
+ChartScale chartScale(std::uint64_t highest);
 
 /// Where the reports of a run go: beside the grouped file, named after the input
 /// (reportFileName).

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds what is needed, opens the real main window on a virtual X display (Xvfb), groups
-# examples/input.csv through it and saves what the screen shows as docs/screenshot.png.
+# examples/input.csv through it and saves what the screen shows as docs/screenshot.png, then
+# opens the run's report ("Run report") and saves it, scrolled to its chart, as
+# docs/report-window.png.
 # The grouped file is written into a scratch folder, which is removed afterwards.
 #
 #   scripts/screenshot.sh --windows
@@ -38,5 +40,6 @@ mkdir -p "$root/docs"
 # A desktop-sized screen, so the window sits centred as on a user's monitor. The driver
 # runs in the scratch folder: with no output folder chosen, the grouped file lands there.
 (cd "$scratch" && env -u QT_QPA_PLATFORM xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
-  "$build/tests/gui/qelvo-screenshot-driver" "$input" "$root/docs/screenshot.png")
-echo "screenshot: docs/screenshot.png"
+  "$build/tests/gui/qelvo-screenshot-driver" "$input" "$root/docs/screenshot.png" \
+  --report "$root/docs/report-window.png")
+echo "screenshots: docs/screenshot.png docs/report-window.png"

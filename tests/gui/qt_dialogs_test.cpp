@@ -65,6 +65,35 @@ class QtDialogsTest : public QObject {
     QCOMPARE(filters, QStringList({"CSV files (*.csv)"}));
   }
 
+  void htmlSaveChooserStartsOnTheSuggestedFile() {
+    QTemporaryDir folder;
+    const QString suggested = folder.filePath("episodes_report.html");
+    const QString chosen = folder.filePath("kept.html");
+    qelvo::QtDialogs dialogs;
+    QString title;
+    QStringList filters;
+    QStringList selectedAtStart;
+    bool saves = false;
+    bool confirmsReplacing = false;
+    whenModal([&](QWidget* widget) {
+      auto* chooser = qobject_cast<QFileDialog*>(widget);
+      QVERIFY(chooser != nullptr);
+      title = chooser->windowTitle();
+      filters = chooser->nameFilters();
+      selectedAtStart = chooser->selectedFiles();
+      saves = chooser->acceptMode() == QFileDialog::AcceptSave;
+      confirmsReplacing = !chooser->testOption(QFileDialog::DontConfirmOverwrite);
+      chooser->selectFile(chosen);
+      static_cast<QDialog*>(chooser)->accept();
+    });
+    QCOMPARE(dialogs.chooseHtmlFileToSave(nullptr, suggested), chosen);
+    QCOMPARE(title, QString("Save as HTML"));
+    QCOMPARE(filters, QStringList({"HTML files (*.html *.htm)"}));
+    QCOMPARE(selectedAtStart, QStringList({suggested}));
+    QVERIFY(saves);
+    QVERIFY(confirmsReplacing);
+  }
+
   void cancelledChoosersGiveEmptyText() {
     qelvo::QtDialogs dialogs;
     whenModal([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
@@ -78,6 +107,8 @@ class QtDialogsTest : public QObject {
     });
     QCOMPARE(dialogs.chooseOutputFolder(nullptr), QString());
     QVERIFY(folderMode);
+    whenModal([](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
+    QCOMPARE(dialogs.chooseHtmlFileToSave(nullptr, "report.html"), QString());
   }
 };
 

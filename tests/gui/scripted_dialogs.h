@@ -20,12 +20,19 @@ class ScriptedDialogs final : public WindowDialogs {
   /// The answers of the next choosers, in order; an empty answer is a cancelled chooser.
   QStringList inputFiles;
   QStringList outputFolders;
+  QStringList htmlFilesToSave;
+  /// The path each save chooser was opened on.
+  QStringList suggestedHtmlFiles;
   /// Every information box shown.
   std::vector<Message> messages;
 
   QString chooseInputFile(QWidget*) override { return inputFiles.isEmpty() ? QString() : inputFiles.takeFirst(); }
   QString chooseOutputFolder(QWidget*) override {
     return outputFolders.isEmpty() ? QString() : outputFolders.takeFirst();
+  }
+  QString chooseHtmlFileToSave(QWidget*, const QString& suggested) override {
+    suggestedHtmlFiles << suggested;
+    return htmlFilesToSave.isEmpty() ? QString() : htmlFilesToSave.takeFirst();
   }
   /// Called as each box is shown, while it would be open.
   std::function<void()> onInform;

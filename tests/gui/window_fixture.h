@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <memory>
 #include <sstream>
 
@@ -37,6 +39,17 @@ struct TestWindow {
       }
     }
     return nullptr;
+  }
+
+  /// Groups `input` into `outputFolder` as a user would (choose both, Submit) and waits
+  /// until the run has ended; false when it has not within a minute.
+  bool group(const QString& input, const QString& outputFolder) {
+    dialogs->inputFiles << input;
+    dialogs->outputFolders << outputFolder;
+    gui->select_button->click();
+    gui->selectoutput_button->click();
+    gui->submit_button->click();
+    return QTest::qWaitFor([this] { return gui->submit_button->isEnabled(); }, 60000);
   }
 
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +179,25 @@ TEST_F(RecordExplanationTest, AFieldHeldAcrossLinesStaysOnOneLineOfTheExplanatio
   EXPECT_NE(text.find("  id                        \"20\\n01\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  step 2, mhls digit        applied: 1 before the letter (mhls 1)\n"), std::string::npos)
       << text;
+}
+
+// The window finds a record by its place in the file: the line it gives must be the line the
+// record starts on, with a record across two lines and an empty line before later ones.
+TEST_F(RecordExplanationTest, ARecordFoundByItsIndexIsTheOneStartingOnItsLine) {
+  const std::uint64_t starts[] = {1, 3, 4, 6, 7, 8, 9};
+  for (std::size_t index = 0; index < std::size(starts); ++index) {
+    SCOPED_TRACE(index);
+    const Result<RecordAtLine> at = findRecordAtIndex(file_->records, path_, index);
+    ASSERT_TRUE(at) << at.error().message();
+    ASSERT_TRUE(at->record) << at->noRecord.message();
+    EXPECT_EQ(at->line, starts[index]);
+    EXPECT_EQ(at->index, index);
+    EXPECT_EQ(formatExplanation(explainRecord(file_->codes, at.value())), formatExplanation(explain(starts[index])));
+  }
+  const Result<RecordAtLine> beyond = findRecordAtIndex(file_->records, path_, std::size(starts));
+  ASSERT_TRUE(beyond) << beyond.error().message();
+  EXPECT_FALSE(beyond->record);
+  EXPECT_EQ(beyond->noRecord.message(), path_ + ": the file holds 7 records, no record 8");
 }
 
 }  // namespace

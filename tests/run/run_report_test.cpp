@@ -178,6 +178,30 @@ TEST(ReportHtml, TheChartHasOneBarACodeInProportionToItsCount) {
   }
 }
 
+// The window draws its chart on this scale too: a round end, reached in at most five steps.
+TEST(ReportChart, ScaleEndsOnARoundNumberInAtMostFiveSteps) {
+  struct Case {
+    std::uint64_t highest;
+    std::uint64_t step;
+    std::uint64_t end;
+  };
+  for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{5, 1, 5}, Case{6, 2, 6}, Case{9, 2, 10},
+                        Case{10, 10, 10}, Case{11, 10, 20}, Case{47, 10, 50}, Case{51, 20, 60},
+                        Case{501, 200, 600}, Case{1500, 1000, 2000}, Case{6000, 2000, 6000}}) {
+    SCOPED_TRACE(c.highest);
+    const ChartScale scale = chartScale(c.highest);
+    EXPECT_EQ(scale.step, c.step);
+    EXPECT_EQ(scale.end, c.end);
+  }
+}
+
+TEST(ReportChart, BarsAreTheCodesThatOccurInTextOrder) {
+  RunSummary s;
+  s.classCodes = {{ClassCode("101Z"), 3}, {ClassCode("222B1"), 0}, {ClassCode("999Z"), 7}};
+  EXPECT_EQ(classCodeBars(s), (std::vector<std::pair<std::string, std::uint64_t>>{{"101Z", 3}, {"999Z", 7}}));
+  EXPECT_TRUE(classCodeBars(RunSummary{}).empty());
+}
+
 TEST(ReportHtml, ALongTextOfTheFileIsShortenedOnACharacterBoundary) {
   RunSummary s = test::smallSummary();
   std::string text;

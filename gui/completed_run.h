@@ -1,0 +1,18 @@
+#pragma once
+#include <vector>
+
+#include "run/run_report.h"
+#include "run/run_summary.h"
+#include "run/run_warnings.h"
+
+namespace qelvo {
+
+/// What the window keeps of a run that completed: what its report shows. Shared, never
+/// changed, by the report windows opened on it.
+struct CompletedRun {
+  RunSummary summary;
+  std::vector<RunWarning> warnings;
+  ReportInfo info;
+};
+
+}  // namespace qelvo
