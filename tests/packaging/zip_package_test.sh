@@ -3,8 +3,8 @@
 # so that a DLL or plugin missing from the zip shows: it holds the three programs, the
 # README and the licences; its qelvo-group.exe groups the example exactly as the Linux
 # build does; and the window, on Windows' own platform on a virtual display, groups the
-# example through Submit (the screenshot driver, placed beside the unpacked programs, runs
-# on the zip's DLLs) and the real qelvo-grouper.exe shows its window.
+# example through Submit (the screenshot driver, placed beside the unpacked programs with
+# Qt6Test.dll, runs on the zip's DLLs) and the real qelvo-grouper.exe shows its window.
 #
 #   zip_package_test.sh PACKAGE.zip SCREENSHOT-DRIVER.exe REFERENCE-qelvo-group INPUT.csv
 set -euo pipefail
@@ -40,7 +40,8 @@ grouped="$(basename "$input" .csv)_grouped.csv"
 cmp "$scratch/out/$grouped" "$scratch/reference/$grouped" || fail "qelvo-group.exe groups differently from the Linux build"
 echo "zip package: qelvo-group.exe from the zip grouped $(basename "$input") as the Linux build does"
 
-cp "$driver" "$folder/"
+# The driver and the one DLL it needs beyond the programs' own: Qt's test library.
+cp "$driver" "$(dirname "$driver")/Qt6Test.dll" "$folder/"
 WINEPREFIX="$scratch/display-prefix" bash "$here/../gui/windows_window_smoke.sh" \
   "$folder/$(basename "$driver")" "$folder/qelvo-grouper.exe" "$input" "$scratch/screenshot.png"
 echo "zip package: the window runs from the zip"
