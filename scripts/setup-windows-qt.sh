@@ -8,7 +8,9 @@
 # into a versioned cache folder outside the clone, keyed by the Qt version and by this
 # script, so a later run (or a later clone on the same machine) reuses it at once:
 #   $QELVO_CACHE, else /var/cache/qelvo as root, else ~/.cache/qelvo.
-# The build takes about 40 minutes on 2 cores; its log is kept beside the cache folder.
+# The build takes about 45 minutes on 2 cores; its log is kept beside the cache folder. A
+# build that fails or is stopped leaves its work folder (<folder>.work) behind, and the next
+# run goes on from where it ended.
 set -euo pipefail
 
 qt_version="$(dpkg-query -W -f='${Version}' libqt6core6)"   # e.g. 6.4.2+dfsg-10
@@ -31,10 +33,9 @@ if [ -f "$prefix/.complete" ]; then
 fi
 
 mkdir -p "$cache"
-work="$(mktemp -d "$cache/qt-build.XXXXXX")"
+work="$prefix.work"
+mkdir -p "$work"
 log="$prefix.log"
-: >"$log"
-trap 'rm -rf "$work"' EXIT
 echo "setup-windows-qt: building Qt $qt_upstream for mingw-w64 into $prefix (about 40 minutes; log $log)" >&2
 
 # --- the source: apt-get source with a sources list of our own, holding a deb-src entry
@@ -61,11 +62,19 @@ apt_options=(
   -o "APT::Sandbox::User=$(id -un)"
   -o "Debug::NoLocking=1"
 )
-apt-get "${apt_options[@]}" update -qq >>"$log" 2>&1 || { echo "setup-windows-qt: apt-get update failed; see $log" >&2; exit 1; }
-(cd "$work" && apt-get "${apt_options[@]}" source -qq "qt6-base=$qt_version") >>"$log" 2>&1 \
-  || { echo "setup-windows-qt: apt-get source qt6-base=$qt_version failed; see $log" >&2; exit 1; }
-source_dir="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
-[ -n "$source_dir" ] || { echo "setup-windows-qt: no qt6-base source folder in $work" >&2; exit 1; }
+source_dir="$work/source"
+if [ ! -f "$source_dir/.unpacked" ]; then
+  rm -rf "$work/download" "$source_dir"
+  mkdir -p "$work/download"
+  apt-get "${apt_options[@]}" update -qq >>"$log" 2>&1 || { echo "setup-windows-qt: apt-get update failed; see $log" >&2; exit 1; }
+  (cd "$work/download" && apt-get "${apt_options[@]}" source -qq "qt6-base=$qt_version") >>"$log" 2>&1 \
+    || { echo "setup-windows-qt: apt-get source qt6-base=$qt_version failed; see $log" >&2; exit 1; }
+  unpacked="$(find "$work/download" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)"
+  [ -n "$unpacked" ] || { echo "setup-windows-qt: no qt6-base source folder in $work/download" >&2; exit 1; }
+  mv "$unpacked" "$source_dir"
+  touch "$source_dir/.unpacked"
+  rm -rf "$work/download"
+fi
 
 # --- the toolchain: posix thread model (std::thread), no static linking (Qt is DLLs).
 cat >"$work/mingw-w64.cmake" <<'EOF'
@@ -83,7 +92,9 @@ EOF
 
 # --- configure: Core, Gui, Widgets and Test, with the Windows and offscreen platforms.
 # Debian's source leaves out the Windows tablet header (so no tablet events); with OpenGL
-# off, dynamic GL goes too, or 6.4's Windows plugin does not compile.
+# off, dynamic GL goes too, or 6.4's Windows plugin does not compile. Without Direct2D,
+# 6.4's Gui leaves out the DirectWrite font database that the Windows plugin links to
+# when DirectWrite 3 is on: it goes too (the plugin's default font database is GDI's).
 build="$work/build"
 cmake -S "$source_dir" -B "$build" -G Ninja \
   --toolchain "$work/mingw-w64.cmake" \
@@ -97,7 +108,7 @@ cmake -S "$source_dir" -B "$build" -G Ninja \
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
   -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF \
   -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
-  -DFEATURE_direct2d=OFF -DFEATURE_tabletevent=OFF \
+  -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_tabletevent=OFF \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
   -DFEATURE_jpeg=OFF -DFEATURE_icu=OFF -DFEATURE_openssl=OFF \
@@ -120,5 +131,6 @@ cp -r "$source_dir/LICENSES" "$partial/share/doc/qt6-base/" \
   || { echo "setup-windows-qt: copying Qt's licences failed; see $log" >&2; exit 1; }
 touch "$partial/.complete"
 mv "$partial" "$prefix"
+rm -rf "$work"
 echo "setup-windows-qt: Qt installed in $prefix" >&2
 echo "$prefix"
