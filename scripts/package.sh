@@ -6,14 +6,26 @@
 # from the main build (scripts/build.sh) and the Windows build (scripts/build-windows.sh),
 # which it brings up to date first. Each package is written under a temporary name and
 # renamed when complete.
+#
+#   scripts/package.sh [--deb]
+#
+# --deb makes the Debian package only, without the Windows build.
 set -euo pipefail
+zip=yes
+case "${1:-}" in
+  "") ;;
+  --deb) zip=no ;;
+  *) echo "usage: package.sh [--deb]" >&2; exit 2 ;;
+esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dist="${QELVO_DIST_DIR:-$root/dist}"
 version="$(sed -n 's/^project(qelvo_grouper VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 [ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
 
 "$root/scripts/build.sh"
-"$root/scripts/build-windows.sh"
+if [ "$zip" = yes ]; then
+  "$root/scripts/build-windows.sh"
+fi
 mkdir -p "$dist"
 work="$(mktemp -d "$dist/.package.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -25,6 +37,8 @@ cpack --config "$root/build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpa
 [ -f "$work/deb/$deb" ] || { echo "package: cpack made no $deb" >&2; exit 1; }
 mv "$work/deb/$deb" "$dist/$deb"
 echo "package: $dist/$deb"
+
+[ "$zip" = yes ] || exit 0
 
 # The Windows zip: one folder, as installed.
 name="qelvo-grouper-$version-win64"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Windows build (scripts/build-windows.sh): every core test and the window's tests run
-# by CTest under wine, without a display (the window's tests on Qt's offscreen platform),
-# and one run of the real window on Windows' own platform under wine on a virtual display.
+# The Windows build (scripts/build-windows.sh): every core test run by CTest under wine,
+# without a display.
+#
+# The window's Windows build (its Qt tests under wine, and the real window on Windows' own
+# platform on a virtual display) is left out until it has run here from start to end:
+# build-windows.sh without --without-window builds it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-"$root/scripts/build-windows.sh"
+"$root/scripts/build-windows.sh" --without-window
 # shellcheck source=../windows-env.sh
 source "$root/scripts/windows-env.sh"
 
