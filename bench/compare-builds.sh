@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Times two builds of qelvo-group against each other on one generated episode file, in
+# alternating runs (old, new, old, new, ...), with `sync` before each, so that both meet the
+# same machine: the way to measure what a change costs.
+#
+#   bench/compare-builds.sh OLD-qelvo-group NEW-qelvo-group [RECORDS] [REPEATS]
+#                                               (defaults: 1000000 records, 9 repeats)
+#
+# Prints each build's median wall time and peak resident memory, and new / old.
+set -euo pipefail
+if [ $# -lt 2 ] || [ $# -gt 4 ]; then
+  echo "usage: compare-builds.sh OLD-qelvo-group NEW-qelvo-group [RECORDS] [REPEATS]" >&2
+  exit 2
+fi
+old="$(realpath "$1")" new="$(realpath "$2")"
+records="${3:-1000000}" repeats="${4:-9}"
+case "$records$repeats" in *[!0-9]*) echo "compare-builds: RECORDS and REPEATS are whole numbers" >&2; exit 2 ;; esac
+[ "$repeats" -ge 1 ] && [ "$repeats" -le 1000 ] || { echo "compare-builds: REPEATS from 1 to 1000" >&2; exit 2; }
+root="$(cd "$(dirname "$0")/.." && pwd)"
+generator="$root/build/bench/qelvo-generate-episodes"
+[ -x "$generator" ] || "$root/scripts/build.sh" >/dev/null
+data="$root/build/bench-data"
+mkdir -p "$data/out"
+input="$data/episodes-$records.csv"
+[ -f "$input" ] || "$generator" --records "$records" --seed 42 "$input"
+cat "$input" >/dev/null  # warm the page cache
+
+# Runs one build once; prints "<wall seconds> <peak RSS KB>".
+measure() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$data/rss.txt" "$1" -o "$data/out" "$input" >/dev/null 2>&1 \
+    || { echo "compare-builds: $1 failed" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo "$(( (end - start) / 1000 ))e-6 $(cat "$data/rss.txt")"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+: >"$data/old.txt"
+: >"$data/new.txt"
+for _ in $(seq "$repeats"); do
+  sync
+  measure "$old" >>"$data/old.txt"
+  sync
+  measure "$new" >>"$data/new.txt"
+done
+old_s=$(cut -d' ' -f1 "$data/old.txt" | median)
+new_s=$(cut -d' ' -f1 "$data/new.txt" | median)
+old_rss=$(cut -d' ' -f2 "$data/old.txt" | sort -n | tail -1)
+new_rss=$(cut -d' ' -f2 "$data/new.txt" | sort -n | tail -1)
+awk -v r="$records" -v n="$repeats" -v o="$old_s" -v w="$new_s" -v om="$old_rss" -v nm="$new_rss" 'BEGIN {
+  printf "%d records; %d alternating runs each, medians\n", r, n
+  printf "old: %.3f s  peak RSS %.1f MB\n", o, om / 1024
+  printf "new: %.3f s  peak RSS %.1f MB\n", w, nm / 1024
+  printf "new / old: %.3f (%+.1f %%), memory %+.1f MB\n", w / o, (w / o - 1) * 100, (nm - om) / 1024
+}'
