@@ -1,0 +1,323 @@
+#include "run/repeated_ids.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+#include "episode_file/id_key.h"
+#include "platform/column_memory.h"
+
+namespace qelvo {
+
+namespace {
+
+/// The bits of `key` spread over all 64, for the filter.
+std::uint64_t spread(std::uint64_t key) {
+  key ^= key >> 33;
+  key *= 0xFF51AFD7ED558CCDull;
+  key ^= key >> 33;
+  key *= 0xC4CEB9FE1A85EC53ull;
+  key ^= key >> 33;
+  return key;
+}
+
+/// Distinct keys (never 0), numbered in the order they were added, in an open-addressed
+/// table at most an eighth full while it is small (most searches for a key it lacks then
+/// end at once), and at most half full once it is large.
+class KeyIndex {
+ public:
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+  KeyIndex() = default;
+  /// Room for `keys` keys without growing.
+  explicit KeyIndex(std::size_t keys) {
+    while (full(keys)) {
+      slots_.resize(2 * slots_.size());
+      --shift_;
+    }
+    numbers_.resize(slots_.size());
+    keys_.reserve(keys);
+  }
+
+  /// Adds `key` unless it is there; its number.
+  std::size_t add(std::uint64_t key) {
+    std::size_t at = slotOf(key);
+    while (slots_[at] != 0 && slots_[at] != key) at = (at + 1) & (slots_.size() - 1);
+    if (slots_[at] == key) return numbers_[at];
+    slots_[at] = key;
+    numbers_[at] = keys_.size();
+    keys_.push_back(key);
+    if (full(keys_.size())) grow();
+    return keys_.size() - 1;
+  }
+
+  /// The number of `key`, or kAbsent.
+  [[nodiscard]] std::size_t find(std::uint64_t key) const {
+    // Ends: at most half of the slots are taken.
+    for (std::size_t at = slotOf(key);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == key) return numbers_[at];
+      if (slots_[at] == 0) return kAbsent;
+    }
+  }
+
+  [[nodiscard]] std::size_t size() const { return keys_.size(); }
+  [[nodiscard]] std::uint64_t key(std::size_t number) const { return keys_[number]; }
+
+ private:
+  [[nodiscard]] std::size_t slotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+
+  [[nodiscard]] bool full(std::size_t keys) const {
+    return slots_.size() < (std::size_t{1} << 14) ? keys * 8 > slots_.size() : keys * 2 > slots_.size();
+  }
+
+  void grow() {
+    slots_.assign(2 * slots_.size(), 0);
+    numbers_.assign(slots_.size(), 0);
+    --shift_;
+    for (std::size_t number = 0; number < keys_.size(); ++number) {
+      std::size_t at = slotOf(keys_[number]);
+      while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = keys_[number];
+      numbers_[at] = number;
+    }
+  }
+
+  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(64, 0);
+  std::vector<std::size_t> numbers_ = std::vector<std::size_t>(64, 0);
+  unsigned shift_ = 64 - 6;
+  std::vector<std::uint64_t> keys_;  // by number
+};
+
+/// Makes `candidates` every key that may be held by a record before the one that holds
+/// it, from a filter of the keys seen so far: three bits of one 64-bit word a key, 16 to 32
+/// bits a record, in memory from `scratch`. The later records of a repeated key always find
+/// their bits set; a key that is not repeated does by chance, about once in 500 records.
+void addLateKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch, KeyIndex& candidates) {
+  const std::size_t words = std::bit_floor(std::max<std::size_t>(keys.size() / 2, 8));
+  const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(words));
+  std::vector<std::uint64_t> late;
+  {
+    Column<std::uint64_t> seen(words, 0, ColumnAllocator<std::uint64_t>(scratch));
+    for (const std::uint64_t key : keys) {
+      if (key == 0) continue;  // an empty id
+      const std::uint64_t h = spread(key);
+      const std::uint64_t bits =
+          std::uint64_t{1} << (h & 63) | std::uint64_t{1} << (h >> 6 & 63) | std::uint64_t{1} << (h >> 12 & 63);
+      std::uint64_t& word = seen[static_cast<std::size_t>(h >> shift)];
+      if ((word & bits) == bits) late.push_back(key);
+      word |= bits;
+    }
+  }
+  // Sized once: in a file of many repeats the late keys are many.
+  std::sort(late.begin(), late.end());
+  late.erase(std::unique(late.begin(), late.end()), late.end());
+  candidates = KeyIndex(late.size());
+  for (const std::uint64_t key : late) candidates.add(key);
+}
+
+/// How many records hold a candidate key, and the first two of them.
+struct Tally {
+  std::uint64_t count = 0;
+  std::size_t first = 0;
+  std::size_t second = 0;
+
+  void add(std::size_t row) {
+    if (count == 0) first = row;
+    if (count == 1) second = row;
+    ++count;
+  }
+};
+
+/// Tallies a record that breaks the rise (see findBreaksOfRise); false once the keys that
+/// break it are more than `limit`. Out of the scan's way, which then keeps its few values in
+/// registers.
+[[gnu::noinline, gnu::cold]] bool noteBreak(std::uint64_t key, std::size_t row, KeyIndex& candidates,
+                                            std::vector<Tally>& tallies, std::size_t limit) {
+  const std::size_t number = candidates.add(key);
+  if (number == tallies.size()) tallies.emplace_back();
+  tallies[number].add(row);
+  return candidates.size() <= limit;
+}
+
+/// Most extracts list their episodes by id. A record whose key is whole and greater than
+/// every whole key before it (it raises the rise) cannot repeat an earlier id, so every
+/// later record of a repeated key breaks the rise, and its first record either breaks it
+/// too or is the one that raised it to that key. Makes `candidates` the keys that break the
+/// rise, each tallied in `tallies` over all its records. Gives up, with false, once those
+/// keys are too many for that.
+bool findBreaksOfRise(std::span<const std::uint64_t> keys, KeyIndex& candidates, std::vector<Tally>& tallies) {
+  constexpr std::size_t kMostBreakingKeys = 1024;
+  constexpr std::size_t kBlock = 64;
+  std::vector<std::uint64_t> risen((keys.size() + kBlock - 1) / kBlock);  // the rise at the end of each block of records
+  std::uint64_t highest = 0;  // of the whole keys so far
+  for (std::size_t block = 0; block < risen.size(); ++block) {
+    const std::size_t end = std::min(keys.size(), (block + 1) * kBlock);
+    for (std::size_t r = block * kBlock; r < end; ++r) {
+      const std::uint64_t key = keys[r];
+      const bool raises = key > highest && key < kFirstHashedIdKey;
+      highest = raises ? key : highest;
+      if (!raises && key != 0 && !noteBreak(key, r, candidates, tallies, kMostBreakingKeys)) return false;  // 0: an empty id
+    }
+    risen[block] = highest;
+  }
+
+  // The record that raised the rise to a whole key that breaks it later lies in the first
+  // block at whose end the rise has reached that key, before every record that breaks it.
+  for (std::size_t number = 0; number < candidates.size(); ++number) {
+    const std::uint64_t key = candidates.key(number);
+    if (key >= kFirstHashedIdKey) continue;
+    const auto reached = std::lower_bound(risen.begin(), risen.end(), key);
+    if (reached == risen.end()) continue;
+    const auto block = static_cast<std::size_t>(reached - risen.begin());
+    std::uint64_t level = block == 0 ? 0 : risen[block - 1];
+    const std::size_t end = std::min(keys.size(), (block + 1) * kBlock);
+    for (std::size_t r = block * kBlock; r < end && level < key; ++r) {
+      if (keys[r] <= level || keys[r] >= kFirstHashedIdKey) continue;  // breaks the rise, or an empty id
+      level = keys[r];
+      if (level != key) continue;
+      Tally& tally = tallies[number];
+      tally.second = tally.first;
+      tally.first = r;
+      ++tally.count;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void RepeatedIdSearch::findKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch) {
+  groups_.clear();
+  KeyIndex candidates;
+  std::vector<Tally> tallies;  // by candidate's number
+  if (!findBreaksOfRise(keys, candidates, tallies)) {
+    // The ids are in no order: a filter finds the keys that may have been seen before, and
+    // a second pass tallies their records.
+    addLateKeys(keys, scratch, candidates);
+    tallies.assign(candidates.size(), Tally{});
+    for (std::size_t r = 0; r < keys.size(); ++r) {
+      if (keys[r] == 0) continue;
+      const std::size_t number = candidates.find(keys[r]);
+      if (number != KeyIndex::kAbsent) tallies[number].add(r);
+    }
+  }
+  groups_.reserve(static_cast<std::size_t>(
+      std::count_if(tallies.begin(), tallies.end(), [](const Tally& tally) { return tally.count > 1; })));
+  for (std::size_t number = 0; number < candidates.size(); ++number) {
+    const Tally& tally = tallies[number];
+    if (tally.count > 1) groups_.push_back({candidates.key(number), tally.count, tally.first, tally.second});
+  }
+  for (std::vector<std::size_t>& rows : firstRows_) rows.clear();
+  if (groups_.empty()) return;
+
+  // The first keys in the order of their first records, and their first records, up to
+  // kSummaryExamples each, from the first of them on.
+  const std::size_t shown = std::min(groups_.size(), kSummaryExamples);
+  std::partial_sort(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(shown), groups_.end(),
+                    [](const Group& a, const Group& b) { return a.first < b.first; });
+  std::uint64_t missing = 0;
+  for (std::size_t g = 0; g < shown; ++g) missing += std::min<std::uint64_t>(groups_[g].count, kSummaryExamples);
+  for (std::size_t r = groups_[0].first; r < keys.size() && missing > 0; ++r) {
+    for (std::size_t g = 0; g < shown; ++g) {
+      if (keys[r] != groups_[g].key) continue;
+      if (firstRows_[g].size() < std::min<std::uint64_t>(groups_[g].count, kSummaryExamples)) {
+        firstRows_[g].push_back(r);
+        --missing;
+      }
+      break;
+    }
+  }
+}
+
+std::optional<RunError> RepeatedIdSearch::readTexts(const EpisodeTable& records, const std::vector<Visit>* visits,
+                                                    std::vector<Found>& found) const {
+  found.clear();
+  std::vector<std::size_t> firstFound(groups_.size(), kNone);
+  const auto take = [&](std::size_t group, std::size_t row, std::string_view text, std::uint64_t line) {
+    std::size_t* link = &firstFound[group];
+    while (*link != kNone && found[*link].id.id != text) link = &found[*link].next;
+    if (*link == kNone) {
+      *link = found.size();
+      found.push_back({group, row, kNone, RepeatedId{std::string(text), 0, {}}});
+    }
+    RepeatedId& id = found[*link].id;
+    ++id.count;
+    if (id.lines.size() < kSummaryExamples) id.lines.push_back(line);
+  };
+
+  EpisodeTable::Walk walk = records.walk();
+  if (visits == nullptr) {
+    KeyIndex groupOf(groups_.size());  // numbers the keys in the order of groups_
+    for (const Group& group : groups_) groupOf.add(group.key);
+    for (std::size_t row = 0; row < records.size(); ++row) {
+      const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+      if (!lined) return walk.failure();
+      const std::string_view text = idBytes(lined->record.bytes());
+      const std::uint64_t key = keyOf_(text);
+      if (key == 0) continue;
+      const std::size_t group = groupOf.find(key);
+      if (group != KeyIndex::kAbsent) take(group, row, text, lined->line);
+    }
+    return std::nullopt;
+  }
+  std::size_t row = 0;  // of the record that the walk gives next
+  for (const Visit& visit : *visits) {
+    for (; row < visit.row; ++row) {
+      if (!walk.nextWithLine()) return walk.failure();
+    }
+    const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+    if (!lined) return walk.failure();
+    ++row;
+    take(visit.group, visit.row, idBytes(lined->record.bytes()), lined->line);
+  }
+  return std::nullopt;
+}
+
+std::optional<RunError> RepeatedIdSearch::resolve(const EpisodeTable& records, RunSummary& summary) const {
+  summary.repeatedIdCount = 0;
+  summary.repeatedIds.clear();
+  if (groups_.empty()) return std::nullopt;
+
+  // The first records of the first keys, for their texts and lines, and the first two of
+  // every other hashed key, whose texts must agree.
+  std::vector<Visit> visits;
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    const Group& group = groups_[g];
+    if (g < kSummaryExamples) {
+      for (const std::size_t row : firstRows_[g]) visits.push_back({row, g});
+    } else if (group.key >= kFirstHashedIdKey) {
+      visits.push_back({group.first, g});
+      visits.push_back({group.second, g});
+    }
+  }
+  std::sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.row < b.row; });
+  std::vector<Found> found;
+  if (std::optional<RunError> failure = readTexts(records, &visits, found)) return failure;
+
+  // Each key is one id, unless the texts of a hashed key differ: then ids share a key, and
+  // every record is read to tell all ids apart.
+  if (std::none_of(found.begin(), found.end(), [](const Found& f) { return f.next != kNone; })) {
+    summary.repeatedIdCount = groups_.size();
+    for (std::size_t g = 0; g < groups_.size() && g < kSummaryExamples; ++g) {
+      const auto f = std::find_if(found.begin(), found.end(), [g](const Found& x) { return x.group == g; });
+      summary.repeatedIds.push_back(f->id);
+      summary.repeatedIds.back().count = groups_[g].count;
+    }
+    return std::nullopt;
+  }
+  if (std::optional<RunError> failure = readTexts(records, nullptr, found)) return failure;
+  std::vector<const Found*> repeated;
+  for (const Found& f : found) {
+    if (f.id.count > 1) repeated.push_back(&f);
+  }
+  std::sort(repeated.begin(), repeated.end(), [](const Found* a, const Found* b) { return a->firstRow < b->firstRow; });
+  summary.repeatedIdCount = repeated.size();
+  for (std::size_t i = 0; i < repeated.size() && i < kSummaryExamples; ++i) {
+    summary.repeatedIds.push_back(repeated[i]->id);
+  }
+  return std::nullopt;
+}
+
+}  // namespace qelvo
