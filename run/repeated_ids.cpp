@@ -11,16 +11,6 @@ namespace qelvo {
 
 namespace {
 
-/// The bits of `key` spread over all 64, for the filter.
-std::uint64_t spread(std::uint64_t key) {
-  key ^= key >> 33;
-  key *= 0xFF51AFD7ED558CCDull;
-  key ^= key >> 33;
-  key *= 0xC4CEB9FE1A85EC53ull;
-  key ^= key >> 33;
-  return key;
-}
-
 /// Distinct keys (never 0), numbered in the order they were added, in an open-addressed
 /// table at most an eighth full while it is small (most searches for a key it lacks then
 /// end at once), and at most half full once it is large.
@@ -91,9 +81,9 @@ class KeyIndex {
 };
 
 /// Makes `candidates` every key that may be held by a record before the one that holds
-/// it, from a filter of the keys seen so far: three bits of one 64-bit word a key, 16 to 32
+/// it, from a filter of the keys seen so far: two bits of one 64-bit word a key, 16 to 32
 /// bits a record, in memory from `scratch`. The later records of a repeated key always find
-/// their bits set; a key that is not repeated does by chance, about once in 500 records.
+/// their bits set; a key that is not repeated does by chance, about once in 300 records.
 void addLateKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch, KeyIndex& candidates) {
   const std::size_t words = std::bit_floor(std::max<std::size_t>(keys.size() / 2, 8));
   const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(words));
@@ -102,9 +92,10 @@ void addLateKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource&
     Column<std::uint64_t> seen(words, 0, ColumnAllocator<std::uint64_t>(scratch));
     for (const std::uint64_t key : keys) {
       if (key == 0) continue;  // an empty id
-      const std::uint64_t h = spread(key);
-      const std::uint64_t bits =
-          std::uint64_t{1} << (h & 63) | std::uint64_t{1} << (h >> 6 & 63) | std::uint64_t{1} << (h >> 12 & 63);
+      // One multiplication spreads a whole key's bits enough: its top bits pick the word,
+      // bits from 20 on the two bits in it.
+      const std::uint64_t h = (key ^ key >> 29) * 0x9E3779B97F4A7C15ull;
+      const std::uint64_t bits = std::uint64_t{1} << (h >> 20 & 63) | std::uint64_t{1} << (h >> 26 & 63);
       std::uint64_t& word = seen[static_cast<std::size_t>(h >> shift)];
       if ((word & bits) == bits) late.push_back(key);
       word |= bits;
@@ -197,8 +188,21 @@ void RepeatedIdSearch::findKeys(std::span<const std::uint64_t> keys, std::pmr::m
     // a second pass tallies their records.
     addLateKeys(keys, scratch, candidates);
     tallies.assign(candidates.size(), Tally{});
+    // A bit a candidate in a table small enough to stay in the first-level cache, 32 bits
+    // a candidate at least: most records' keys are told to be none by their bit alone.
+    const std::size_t hintBits = std::bit_ceil(std::max<std::size_t>(32 * candidates.size(), 64));
+    const unsigned hintShift = 64 - static_cast<unsigned>(std::countr_zero(hintBits));
+    const auto hintOf = [hintShift](std::uint64_t key) {
+      return static_cast<std::size_t>(((key ^ key >> 29) * 0xC2B2AE3D27D4EB4Full) >> hintShift);
+    };
+    std::vector<std::uint64_t> hints(hintBits / 64, 0);
+    for (std::size_t number = 0; number < candidates.size(); ++number) {
+      const std::size_t hint = hintOf(candidates.key(number));
+      hints[hint / 64] |= std::uint64_t{1} << (hint % 64);
+    }
     for (std::size_t r = 0; r < keys.size(); ++r) {
-      if (keys[r] == 0) continue;
+      const std::size_t hint = hintOf(keys[r]);
+      if ((hints[hint / 64] >> (hint % 64) & 1) == 0 || keys[r] == 0) continue;
       const std::size_t number = candidates.find(keys[r]);
       if (number != KeyIndex::kAbsent) tallies[number].add(r);
     }
