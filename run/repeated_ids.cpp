@@ -240,13 +240,20 @@ std::optional<RunError> RepeatedIdSearch::readTexts(const EpisodeTable& records,
   found.clear();
   std::vector<std::size_t> firstFound(groups_.size(), kNone);
   const auto take = [&](std::size_t group, std::size_t row, std::string_view text, std::uint64_t line) {
+    // The group's texts are chained through `found`, which may move as it grows: follow
+    // the chain by index, and link a new text in before adding it.
     std::size_t* link = &firstFound[group];
-    while (*link != kNone && found[*link].id.id != text) link = &found[*link].next;
-    if (*link == kNone) {
-      *link = found.size();
+    std::size_t at = *link;
+    while (at != kNone && found[at].id.id != text) {
+      link = &found[at].next;
+      at = *link;
+    }
+    if (at == kNone) {
+      at = found.size();
+      *link = at;
       found.push_back({group, row, kNone, RepeatedId{std::string(text), 0, {}}});
     }
-    RepeatedId& id = found[*link].id;
+    RepeatedId& id = found[at].id;
     ++id.count;
     if (id.lines.size() < kSummaryExamples) id.lines.push_back(line);
   };
