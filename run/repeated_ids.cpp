@@ -313,6 +313,7 @@ std::optional<RunError> RepeatedIdSearch::resolve(const EpisodeTable& records, R
     summary.repeatedIdCount = groups_.size();
     for (std::size_t g = 0; g < groups_.size() && g < kSummaryExamples; ++g) {
       const auto f = std::find_if(found.begin(), found.end(), [g](const Found& x) { return x.group == g; });
+      if (f == found.end()) continue;  // every first key's records were read: not reached
       summary.repeatedIds.push_back(f->id);
       summary.repeatedIds.back().count = groups_[g].count;
     }
