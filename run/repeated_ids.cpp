@@ -80,11 +80,11 @@ class KeyIndex {
   std::vector<std::uint64_t> keys_;  // by number
 };
 
-/// Makes `candidates` every key that may be held by a record before the one that holds
-/// it, from a filter of the keys seen so far: two bits of one 64-bit word a key, 16 to 32
+/// Every key that may be held by a record before the one that holds it, once each in
+/// order, from a filter of the keys seen so far: two bits of one 64-bit word a key, 16 to 32
 /// bits a record, in memory from `scratch`. The later records of a repeated key always find
 /// their bits set; a key that is not repeated does by chance, about once in 300 records.
-void addLateKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch, KeyIndex& candidates) {
+std::vector<std::uint64_t> lateKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch) {
   const std::size_t words = std::bit_floor(std::max<std::size_t>(keys.size() / 2, 8));
   const unsigned shift = 64 - static_cast<unsigned>(std::countr_zero(words));
   std::vector<std::uint64_t> late;
@@ -101,11 +101,9 @@ void addLateKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource&
       word |= bits;
     }
   }
-  // Sized once: in a file of many repeats the late keys are many.
   std::sort(late.begin(), late.end());
   late.erase(std::unique(late.begin(), late.end()), late.end());
-  candidates = KeyIndex(late.size());
-  for (const std::uint64_t key : late) candidates.add(key);
+  return late;
 }
 
 /// How many records hold a candidate key, and the first two of them.
@@ -181,13 +179,22 @@ bool findBreaksOfRise(std::span<const std::uint64_t> keys, KeyIndex& candidates,
 
 void RepeatedIdSearch::findKeys(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch) {
   groups_.clear();
+  unlisted_ = 0;
+  for (std::vector<std::size_t>& rows : firstRows_) rows.clear();
   KeyIndex candidates;
   std::vector<Tally> tallies;  // by candidate's number
   if (!findBreaksOfRise(keys, candidates, tallies)) {
     // The ids are in no order: a filter finds the keys that may have been seen before, and
-    // a second pass tallies their records.
-    addLateKeys(keys, scratch, candidates);
+    // a second pass tallies their records. When many whole keys may repeat, a sorted copy
+    // counts those instead (countWholeRepeats), and the second pass is for hashed keys only.
+    const std::vector<std::uint64_t> late = lateKeys(keys, scratch);
+    const auto firstHashed = std::lower_bound(late.begin(), late.end(), kFirstHashedIdKey);
+    const bool manyWhole =
+        static_cast<std::size_t>(firstHashed - late.begin()) > std::max<std::size_t>(keys.size() / 16, 1024);
+    candidates = KeyIndex(static_cast<std::size_t>(late.end() - (manyWhole ? firstHashed : late.begin())));
+    for (auto key = manyWhole ? firstHashed : late.begin(); key != late.end(); ++key) candidates.add(*key);
     tallies.assign(candidates.size(), Tally{});
+    if (manyWhole) countWholeRepeats(keys, scratch);
     // A bit a candidate in a table small enough to stay in the first-level cache, 32 bits
     // a candidate at least: most records' keys are told to be none by their bit alone.
     const std::size_t hintBits = std::bit_ceil(std::max<std::size_t>(32 * candidates.size(), 64));
@@ -200,27 +207,67 @@ void RepeatedIdSearch::findKeys(std::span<const std::uint64_t> keys, std::pmr::m
       const std::size_t hint = hintOf(candidates.key(number));
       hints[hint / 64] |= std::uint64_t{1} << (hint % 64);
     }
-    for (std::size_t r = 0; r < keys.size(); ++r) {
+    for (std::size_t r = 0; r < keys.size() && candidates.size() > 0; ++r) {
       const std::size_t hint = hintOf(keys[r]);
       if ((hints[hint / 64] >> (hint % 64) & 1) == 0 || keys[r] == 0) continue;
       const std::size_t number = candidates.find(keys[r]);
       if (number != KeyIndex::kAbsent) tallies[number].add(r);
     }
   }
-  groups_.reserve(static_cast<std::size_t>(
-      std::count_if(tallies.begin(), tallies.end(), [](const Tally& tally) { return tally.count > 1; })));
+  groups_.reserve(groups_.size() + static_cast<std::size_t>(std::count_if(
+                                       tallies.begin(), tallies.end(), [](const Tally& tally) { return tally.count > 1; })));
   for (std::size_t number = 0; number < candidates.size(); ++number) {
     const Tally& tally = tallies[number];
     if (tally.count > 1) groups_.push_back({candidates.key(number), tally.count, tally.first, tally.second});
   }
-  for (std::vector<std::size_t>& rows : firstRows_) rows.clear();
   if (groups_.empty()) return;
-
-  // The first keys in the order of their first records, and their first records, up to
-  // kSummaryExamples each, from the first of them on.
+  // The first keys in the order of their first records.
   const std::size_t shown = std::min(groups_.size(), kSummaryExamples);
   std::partial_sort(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(shown), groups_.end(),
                     [](const Group& a, const Group& b) { return a.first < b.first; });
+  findFirstRows(keys);
+}
+
+void RepeatedIdSearch::countWholeRepeats(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch) {
+  // Many whole ids may repeat: a sorted copy of the whole keys counts those that do, and
+  // tells, key by key from the first record on, which repeat, until the first few are known;
+  // they join groups_, the others are counted in unlisted_. Memory: the copy, instead of a
+  // table and a tally for each of them.
+  Column<std::uint64_t> sorted(ColumnAllocator<std::uint64_t>{scratch});
+  sorted.reserve(keys.size());
+  for (const std::uint64_t key : keys) {
+    if (key != 0 && key < kFirstHashedIdKey) sorted.push_back(key);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::uint64_t repeated = 0;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i + 1;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    repeated += j - i > 1 ? 1 : 0;
+    i = j;
+  }
+  std::size_t listed = 0;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(repeated, kSummaryExamples));
+  for (std::size_t r = 0; r < keys.size() && listed < wanted; ++r) {
+    const std::uint64_t key = keys[r];
+    if (key == 0 || key >= kFirstHashedIdKey ||
+        std::any_of(groups_.end() - static_cast<std::ptrdiff_t>(listed), groups_.end(),
+                    [key](const Group& g) { return g.key == key; })) {
+      continue;
+    }
+    const auto [from, to] = std::equal_range(sorted.begin(), sorted.end(), key);
+    const auto count = static_cast<std::uint64_t>(to - from);
+    if (count < 2) continue;
+    groups_.push_back({key, count, r, r});  // a whole key's second record is never read
+    ++listed;
+  }
+  unlisted_ = repeated - listed;
+}
+
+void RepeatedIdSearch::findFirstRows(std::span<const std::uint64_t> keys) {
+  // The first records of the first keys, up to kSummaryExamples each, from the first of them on.
+  if (groups_.empty()) return;
+  const std::size_t shown = std::min(groups_.size(), kSummaryExamples);
   std::uint64_t missing = 0;
   for (std::size_t g = 0; g < shown; ++g) missing += std::min<std::uint64_t>(groups_[g].count, kSummaryExamples);
   for (std::size_t r = groups_[0].first; r < keys.size() && missing > 0; ++r) {
@@ -310,7 +357,7 @@ std::optional<RunError> RepeatedIdSearch::resolve(const EpisodeTable& records, R
   // Each key is one id, unless the texts of a hashed key differ: then ids share a key, and
   // every record is read to tell all ids apart.
   if (std::none_of(found.begin(), found.end(), [](const Found& f) { return f.next != kNone; })) {
-    summary.repeatedIdCount = groups_.size();
+    summary.repeatedIdCount = groups_.size() + unlisted_;
     for (std::size_t g = 0; g < groups_.size() && g < kSummaryExamples; ++g) {
       const auto f = std::find_if(found.begin(), found.end(), [g](const Found& x) { return x.group == g; });
       if (f == found.end()) continue;  // every first key's records were read: not reached
@@ -325,7 +372,7 @@ std::optional<RunError> RepeatedIdSearch::resolve(const EpisodeTable& records, R
     if (f.id.count > 1) repeated.push_back(&f);
   }
   std::sort(repeated.begin(), repeated.end(), [](const Found* a, const Found* b) { return a->firstRow < b->firstRow; });
-  summary.repeatedIdCount = repeated.size();
+  summary.repeatedIdCount = repeated.size() + unlisted_;
   for (std::size_t i = 0; i < repeated.size() && i < kSummaryExamples; ++i) {
     summary.repeatedIds.push_back(repeated[i]->id);
   }

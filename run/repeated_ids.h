@@ -40,7 +40,7 @@ class RepeatedIdSearch {
   std::optional<RunError> resolve(const EpisodeTable& records, RunSummary& summary) const;
 
   /// How many keys findKeys found.
-  [[nodiscard]] std::size_t keysFound() const { return groups_.size(); }
+  [[nodiscard]] std::uint64_t keysFound() const { return groups_.size() + unlisted_; }
 
  private:
   /// A key that more than one record holds, and its first two records.
@@ -67,10 +67,16 @@ class RepeatedIdSearch {
   };
   std::optional<RunError> readTexts(const EpisodeTable& records, const std::vector<Visit>* visits,
                                     std::vector<Found>& found) const;
+  /// Counts the whole keys that more than one record holds, by sorting, when many may.
+  void countWholeRepeats(std::span<const std::uint64_t> keys, std::pmr::memory_resource& scratch);
+  /// The first records of the first keys (firstRows_), which lead groups_.
+  void findFirstRows(std::span<const std::uint64_t> keys);
 
   /// The first keys (up to kSummaryExamples) in the order of their first records, then the
-  /// others in no order.
+  /// others in no order; in a file of many repeated whole ids, the first keys only.
   std::vector<Group> groups_;
+  /// The whole keys that more than one record holds beyond those in groups_.
+  std::uint64_t unlisted_ = 0;
   /// The first records of each of the first keys, up to kSummaryExamples.
   std::array<std::vector<std::size_t>, kSummaryExamples> firstRows_;
   KeyOf keyOf_;

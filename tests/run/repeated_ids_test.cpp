@@ -129,6 +129,21 @@ RunSummary plainlyCounted(const std::string& content) {
   return s;
 }
 
+/// Groups the file of `records` (one a line, line breaks LF and CR LF) and checks its
+/// repeated ids against a plain count.
+void checkAgainstAPlainCount(const std::vector<std::string>& records) {
+  std::string content;
+  for (const std::string& record : records) content += record + (content.size() % 3 == 0 ? "\r\n" : "\n");
+  Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv", 4096);
+  ASSERT_TRUE(file.ok());
+  Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), RunRequest{});
+  ASSERT_TRUE(result.ok());
+  const RunSummary expected = plainlyCounted(content);
+  EXPECT_GT(expected.repeatedIdCount, 5u);
+  EXPECT_EQ(result->summary.repeatedIdCount, expected.repeatedIdCount);
+  EXPECT_EQ(shownOf(result->summary), shownOf(expected));
+}
+
 TEST(RepeatedIdSearch, FindsWhatAPlainCountFindsInAnyOrderOfRecords) {
   // Generated records (some with quoted ids that repeat, a few short), each order of them,
   // with some records repeated and some ids emptied: ids that rise but for a few records,
@@ -153,22 +168,38 @@ TEST(RepeatedIdSearch, FindsWhatAPlainCountFindsInAnyOrderOfRecords) {
   };
   std::vector<std::string> shuffled = records;
   std::shuffle(shuffled.begin(), shuffled.end(), random);
+  std::vector<std::string> twice = records;  // every record again, in another order: many repeats
+  twice.insert(twice.end(), shuffled.begin(), shuffled.end());
   const Order orders[] = {{"as made", records},
                           {"falling", {records.rbegin(), records.rend()}},
-                          {"shuffled", shuffled}};
+                          {"shuffled", shuffled},
+                          {"every record twice", twice}};
   for (const Order& order : orders) {
     SCOPED_TRACE(order.name);
-    std::string content;
-    for (const std::string& record : order.records) content += record + (content.size() % 3 == 0 ? "\r\n" : "\n");
-    Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv", 4096);
-    ASSERT_TRUE(file.ok());
-    Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), RunRequest{});
-    ASSERT_TRUE(result.ok());
-    const RunSummary expected = plainlyCounted(content);
-    EXPECT_GT(expected.repeatedIdCount, 5u);
-    EXPECT_EQ(result->summary.repeatedIdCount, expected.repeatedIdCount);
-    EXPECT_EQ(shownOf(result->summary), shownOf(expected));
+    checkAgainstAPlainCount(order.records);
   }
+}
+
+TEST(RepeatedIdSearch, FindsWhatAPlainCountFindsWhenManyWholeIdsRepeat) {
+  // Records of short ids only (no quoted ones), each twice, the second time in another
+  // order; some ids emptied.
+  bench::EpisodeGenerator generator({.seed = 9, .plain = true});
+  std::vector<std::string> records;
+  for (int i = 0; i < 3000; ++i) {
+    std::string record;
+    generator.appendRecord(record);
+    record.pop_back();
+    records.push_back(record);
+  }
+  std::mt19937_64 random(3);
+  std::vector<std::string> again = records;
+  std::shuffle(again.begin(), again.end(), random);
+  records.insert(records.end(), again.begin(), again.end());
+  for (int i = 0; i < 50; ++i) {
+    std::string& record = records[random() % records.size()];
+    record = record.substr(record.find(','));
+  }
+  checkAgainstAPlainCount(records);
 }
 
 }  // namespace
