@@ -139,7 +139,8 @@ struct Tally {
 bool findBreaksOfRise(std::span<const std::uint64_t> keys, KeyIndex& candidates, std::vector<Tally>& tallies) {
   constexpr std::size_t kMostBreakingKeys = 1024;
   constexpr std::size_t kBlock = 64;
-  std::vector<std::uint64_t> risen((keys.size() + kBlock - 1) / kBlock);  // the rise at the end of each block of records
+  // The rise at the end of each block of records.
+  std::vector<std::uint64_t> risen((keys.size() + kBlock - 1) / kBlock);
   std::uint64_t highest = 0;  // of the whole keys so far
   for (std::size_t block = 0; block < risen.size(); ++block) {
     const std::size_t end = std::min(keys.size(), (block + 1) * kBlock);
@@ -147,7 +148,8 @@ bool findBreaksOfRise(std::span<const std::uint64_t> keys, KeyIndex& candidates,
       const std::uint64_t key = keys[r];
       const bool raises = key > highest && key < kFirstHashedIdKey;
       highest = raises ? key : highest;
-      if (!raises && key != 0 && !noteBreak(key, r, candidates, tallies, kMostBreakingKeys)) return false;  // 0: an empty id
+      // 0: an empty id
+      if (!raises && key != 0 && !noteBreak(key, r, candidates, tallies, kMostBreakingKeys)) return false;
     }
     risen[block] = highest;
   }
@@ -214,8 +216,8 @@ void RepeatedIdSearch::findKeys(std::span<const std::uint64_t> keys, std::pmr::m
       if (number != KeyIndex::kAbsent) tallies[number].add(r);
     }
   }
-  groups_.reserve(groups_.size() + static_cast<std::size_t>(std::count_if(
-                                       tallies.begin(), tallies.end(), [](const Tally& tally) { return tally.count > 1; })));
+  const auto repeats = std::count_if(tallies.begin(), tallies.end(), [](const Tally& t) { return t.count > 1; });
+  groups_.reserve(groups_.size() + static_cast<std::size_t>(repeats));
   for (std::size_t number = 0; number < candidates.size(); ++number) {
     const Tally& tally = tallies[number];
     if (tally.count > 1) groups_.push_back({candidates.key(number), tally.count, tally.first, tally.second});

@@ -89,7 +89,9 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
       return "record " + std::to_string(r) + " is marked verbatim but is not";
     }
     if (file.idKeys.size() != table.size()) return std::string("id keys and records differ in length");
-    if (file.idKeys[r] != idKey(idBytes(record.bytes()))) return "record " + std::to_string(r) + " has the wrong id key";
+    if (file.idKeys[r] != idKey(idBytes(record.bytes()))) {
+      return "record " + std::to_string(r) + " has the wrong id key";
+    }
   }
   return std::nullopt;
 }
@@ -111,7 +113,8 @@ std::optional<std::string> checkRepeatedIds(const GroupingResult& result) {
   }
   const RunSummary& s = result.summary;
   if (s.repeatedIdCount != repeated.size()) {
-    return "counted " + std::to_string(s.repeatedIdCount) + " repeated ids instead of " + std::to_string(repeated.size());
+    return "counted " + std::to_string(s.repeatedIdCount) + " repeated ids instead of " +
+           std::to_string(repeated.size());
   }
   if (s.repeatedIds.size() != std::min(repeated.size(), kSummaryExamples)) {
     return std::string("shows the wrong number of repeated ids");

@@ -123,7 +123,8 @@ RunSummary plainlyCounted(const std::string& content) {
     if (lines.size() < 2) continue;
     ++s.repeatedIdCount;
     if (s.repeatedIds.size() < kSummaryExamples) {
-      s.repeatedIds.push_back({id, lines.size(), {lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(5, std::ssize(lines))}});
+      const auto shown = std::min<std::ptrdiff_t>(kSummaryExamples, std::ssize(lines));
+      s.repeatedIds.push_back({id, lines.size(), {lines.begin(), lines.begin() + shown}});
     }
   }
   return s;

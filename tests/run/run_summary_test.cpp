@@ -238,7 +238,9 @@ TEST(RunWarnings, WholeFilesThatAreNoEpisodeExtract) {
   const auto good = [](const char* id) {
     return test::EpisodeLine().id(id).setting("1").ageGroup("2").phase("2").mhls("1").text();
   };
-  const auto ungrouped = [](const char* id) { return test::EpisodeLine().id(id).setting("5").ageGroup("2").phase("2").text(); };
+  const auto ungrouped = [](const char* id) {
+    return test::EpisodeLine().id(id).setting("5").ageGroup("2").phase("2").text();
+  };
   std::string header = "id,setting,assessmentonly,ageGroup,phase,mhls";
   for (int i = 0; i < 53; ++i) header += ",item";
   struct Case {
@@ -263,9 +265,12 @@ TEST(RunWarnings, WholeFilesThatAreNoEpisodeExtract) {
 }
 
 TEST(RunWarnings, NameWhatWasSeenAndWhatToDo) {
-  const auto ungrouped = [](const char* id) { return test::EpisodeLine().id(id).setting("5").ageGroup("2").phase("2").text(); };
+  const auto ungrouped = [](const char* id) {
+    return test::EpisodeLine().id(id).setting("5").ageGroup("2").phase("2").text();
+  };
   const std::string noAge = test::EpisodeLine().id("3").setting("1").phase("2").text();
-  const std::vector<RunWarning> warnings = warningsOf(summaryOf(ungrouped("1") + "\n" + ungrouped("2") + "\n" + noAge + "\n"));
+  const std::vector<RunWarning> warnings =
+      warningsOf(summaryOf(ungrouped("1") + "\n" + ungrouped("2") + "\n" + noAge + "\n"));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].message,
             "3 of 3 records were graded \"999Z\" (setting not recognised in 2, ageGroup not recognised in 1); check "
