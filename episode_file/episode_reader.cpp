@@ -8,6 +8,7 @@
 
 #include "episode_file/byte_masks.h"
 #include "episode_file/class_codes.h"
+#include "episode_file/id_key.h"
 #include "episode_file/line_breaks.h"
 #include "episode_file/record_bounds.h"
 
@@ -409,6 +410,8 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   }
   const std::size_t capacity = estimateRecords(block, source->sizeWhenOpened());
   file.codes = CodeColumns(capacity, memory);
+  file.idKeys = Column<std::uint64_t>(memory);
+  file.idKeys.resize(capacity);
   table.starts_.reserve(capacity / EpisodeTable::kStartEvery + 1);
   table.kinds_.reserve(capacity / EpisodeTable::kKindsPerByte + 1);
 
@@ -458,8 +461,12 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
         const std::uint64_t done = block.offsetOf(p);
         const std::uint64_t rest = source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), done);
         const double perByte = static_cast<double>(row) / static_cast<double>(done + 1);
-        file.codes.grow(row, row + std::max(row / 2, recordsAt(perByte, rest)));
+        const std::size_t room = row + std::max(row / 2, recordsAt(perByte, rest));
+        file.codes.grow(row, room);
         reader.retarget(file.codes);
+        file.idKeys.resize(row);  // the keys taken so far move, no more
+        file.idKeys.reserve(room);
+        file.idKeys.resize(room);
       }
 
       const std::uint64_t recordLine = line;
@@ -476,6 +483,8 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
       if (scan->fields > kFieldCount) return tooManyFields(name, recordLine, scan->fields, p, end);
       reader.storeCodes(codes, row);
+      const char* const idEnd = *p == '"' ? fieldEnd(p, end) : unquotedFieldEnd(p);
+      file.idKeys[row] = idKeyInBlock(p, static_cast<std::size_t>(idEnd - p));
       const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
                                       : scan->fields != kFieldCount ? EpisodeTable::kPlain
                                                                     : EpisodeTable::kVerbatim;
@@ -501,6 +510,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   }
 
   file.codes.setRows(row);
+  file.idKeys.resize(row);
   table.bytesRead_ = block.bytesRead();
   table.digest_ = block.digest();
   table.source_ = std::move(source);

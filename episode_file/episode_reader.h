@@ -22,16 +22,17 @@ struct ReadFacts {
 };
 
 /// What reading an episode file yields: the records as read, the code form of their
-/// fields 1 to 58 gathered on the way (the working table's starting columns), and what
-/// else the reading saw.
+/// fields 1 to 58 gathered on the way (the working table's starting columns), the key of
+/// each record's id, and what else the reading saw.
 struct EpisodeFile {
   EpisodeTable records;
   CodeColumns codes;
+  Column<std::uint64_t> idKeys;  // idKey of each record's id, from the memory of `codes`
   ReadFacts facts;
 };
 
 /// Reads the episode file at `path` (UTF-8), in blocks of `blockSize` bytes; the code
-/// columns come from `memory`. Fails with the file, the line and the reason when the file
+/// columns and the id keys come from `memory`. Fails with the file, the line and the reason when the file
 /// cannot be read or its content is rejected. The file stays open: the table's walks read
 /// it again.
 Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSize = EpisodeSource::kFileBlockSize,

@@ -45,6 +45,27 @@ inline const char* fieldEnd(const char* field, const char* end) {
   return p;
 }
 
+/// The comma or line break that ends the unquoted field that starts at `field` (a double
+/// quote in it is text). Reads up to 15 bytes past that byte, which the padding after the
+/// data allows.
+inline const char* unquotedFieldEnd(const char* field) {
+#ifdef QELVO_SSE2
+  // 16 bytes at a time: a field of an episode file is short, mostly a code or an id.
+  for (const char* p = field;; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i lineBreak =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(',')), lineBreak);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return p + std::countr_zero(mask);
+  }
+#else
+  const char* p = field;
+  while (!kEndsUnquotedField[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+#endif
+}
+
 /// The end (its line break, or `end`) of a record that starts at `start` and may hold
 /// quoted fields. A quoted field without its closing quote runs on to `end`.
 inline const char* quotedRecordEnd(const char* start, const char* end) {

@@ -91,7 +91,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   GroupingTable table(columns);
   table.fields = std::move(file.codes);
   // The summary is counted on the way, from the columns each stage has at hand.
-  SummaryCounter counter(file.facts, result.records.size());
+  SummaryCounter counter(file.facts, result.records.size(), std::move(file.idKeys));
   report(request, 15);
 
   // Stages 3 to 11 work on the working table only. Fresh memory costs more than anything
@@ -121,7 +121,10 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
          t.lsp16ComplexityStatus = std::move(t.honosCount);
          computeLsp16Measures(t);
          s.countCompleteLsp16Ratings(t);
-         // The LSP-16 items are read by no later stage: the item vectors take their memory.
+         // The LSP-16 items are read by no later stage: the filter that finds repeated ids
+         // takes their memory, and once it is done with it, the item vectors.
+         t.fields.lend(field::lsp16Item01, kFieldCount - 1, m);
+         s.findRepeatedIds(m);
          t.fields.lend(field::lsp16Item01, kFieldCount - 1, m);
        },
        45},
@@ -134,7 +137,8 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
       // To numbers: from normalisation on, the item codes are held as their whole-number
       // values (CodeColumns), so the gathered vectors have nothing left to convert.
       {[](GroupingTable&, ColumnMemory&, const WeightTable&, SummaryCounter&) {}, 65},
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w, SummaryCounter&) {
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w, SummaryCounter& s) {
+         s.releaseIdKeys(m);  // a column of 8 bytes a record, as `weight` is: it takes their memory
          computeWeightedSums(t, w);
          // The items and their vectors are read by no later stage: the scores take the
          // items' memory.
@@ -167,6 +171,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
 
   // 12. assemble output: the codes stand beside the records by position.
   if (std::optional<RunError> failure = counter.tallyInvalidTexts(result.records)) return *failure;
+  if (std::optional<RunError> failure = counter.resolveRepeatedIds(result.records)) return *failure;
   result.summary = counter.finish();
   if (request.makePreview) {
     Result<std::vector<PreviewRow>> preview = previewRows(result.records, result.qelvov11);

@@ -43,7 +43,8 @@ std::vector<TextCount> SummaryCounter::Tally::top() const {
   return all;
 }
 
-SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records) {
+SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys)
+    : idKeys_(std::move(idKeys)) {
   summary_.records = records;
   summary_.emptyLinesSkipped = facts.emptyLines;
   summary_.shortRecords = facts.shortRecords;
@@ -77,6 +78,16 @@ void SummaryCounter::countCompleteHonosRatings(const GroupingTable& table) {
 
 void SummaryCounter::countCompleteLsp16Ratings(const GroupingTable& table) {
   summary_.instruments[3].complete = countEqual(table.lsp16ComplexityStatus, 0);
+}
+
+void SummaryCounter::findRepeatedIds(ColumnMemory& memory) { repeatedIds_.findKeys(idKeys_, memory); }
+
+void SummaryCounter::releaseIdKeys(ColumnMemory& memory) {
+  if (idKeys_.get_allocator().memory() == &memory) {
+    memory.keep(idKeys_);
+  } else {
+    freeColumn(idKeys_);
+  }
 }
 
 void SummaryCounter::countClassCodes(const GroupingTable& table, std::span<const ClassCode> codes) {
@@ -152,6 +163,10 @@ std::optional<RunError> SummaryCounter::tallyInvalidTexts(const EpisodeTable& re
   }
   summary_.invalidTextsComplete = visited == invalidRowCount_;
   return std::nullopt;
+}
+
+std::optional<RunError> SummaryCounter::resolveRepeatedIds(const EpisodeTable& records) {
+  return repeatedIds_.resolve(records, summary_);
 }
 
 RunSummary SummaryCounter::finish() {

@@ -13,6 +13,7 @@
 #include "episode_file/episode_reader.h"
 #include "platform/column_memory.h"
 #include "platform/run_error.h"
+#include "run/repeated_ids.h"
 #include "run/run_summary.h"
 
 namespace qelvo {
@@ -22,7 +23,8 @@ namespace qelvo {
 /// hold them.
 class SummaryCounter {
  public:
-  SummaryCounter(const ReadFacts& facts, std::size_t records);
+  /// `idKeys` holds the key of each record's id (EpisodeFile::idKeys).
+  SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys);
 
   /// Before normalisation: the code form of every field, which records rated each
   /// instrument, and which records hold invalid codes.
@@ -31,10 +33,18 @@ class SummaryCounter {
   void countCompleteHonosRatings(const GroupingTable& table);
   /// After the LSP-16 measures.
   void countCompleteLsp16Ratings(const GroupingTable& table);
+  /// The ids that more than one record holds, as far as their keys tell; the filter over
+  /// the keys takes the memory that `memory` offers (see ColumnMemory::lend).
+  void findRepeatedIds(ColumnMemory& memory);
+  /// Gives the memory of the id keys, which nothing reads after findRepeatedIds, to the next
+  /// large column made through `memory` (see ColumnMemory::keep).
+  void releaseIdKeys(ColumnMemory& memory);
   /// After the class codes, while the grouping status and the normalised fields are there.
   void countClassCodes(const GroupingTable& table, std::span<const ClassCode> codes);
   /// Reads the records that hold invalid codes (the first of them) again for their texts.
   std::optional<RunError> tallyInvalidTexts(const EpisodeTable& records);
+  /// Reads the records of the repeated ids found again for their texts and lines.
+  std::optional<RunError> resolveRepeatedIds(const EpisodeTable& records);
 
   [[nodiscard]] RunSummary finish();
 
@@ -55,6 +65,8 @@ class SummaryCounter {
   std::vector<std::size_t> invalidRows_;  // the first kTextRecords rows holding invalid codes
   std::uint64_t invalidRowCount_ = 0;
   std::array<Tally, kFieldCount> tallies_;  // per coded field and per instrument's first item
+  Column<std::uint64_t> idKeys_;
+  RepeatedIdSearch repeatedIds_;
 };
 
 }  // namespace qelvo

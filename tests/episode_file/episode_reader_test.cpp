@@ -1,4 +1,5 @@
 #include "episode_file/episode_reader.h"
+#include "episode_file/id_key.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,10 @@ TEST(Reader, ManyShortRecordsAfterLongOnesOutgrowTheFirstEstimate) {
     ASSERT_EQ(codes.code(2, 4 + i), 0) << i;
     ASSERT_EQ(codes.code(3, 4 + i), static_cast<char>('9' - i % 10)) << i;
   }
+  // The id keys grow with the columns and keep theirs too.
+  ASSERT_EQ(file->idKeys.size(), 4 + kShort);
+  for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(file->idKeys[r], idKey("long" + std::string(300, 'z'))) << r;
+  for (std::size_t i = 0; i < kShort; ++i) ASSERT_EQ(file->idKeys[4 + i], idKey("s")) << i;
 }
 
 TEST(Reader, MissingFileAndFolderAreRefused) {
@@ -290,6 +295,33 @@ TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
         EXPECT_EQ(shifted->records.record(r)->isVerbatim(), reference->records.record(r)->isVerbatim()) << where;
         for (std::size_t f = 1; f < kFieldCount; ++f) {
           EXPECT_EQ(shifted->codes.digit(f, r), reference->codes.digit(f, r)) << where << " record " << r << " field " << f;
+        }
+      }
+    }
+  }
+}
+
+TEST(Reader, EveryScanTakesTheKeyOfEachRecordsIdAsItStands) {
+  // Ids unquoted, quoted (a comma, doubled quotes, a line break), empty, quoted empty,
+  // long enough to be hashed, and records of one field; shifted across the scan blocks
+  // and read in blocks of several sizes.
+  const std::string records = "100001,1,2\n\"a,b\",1\n\"say \"\"hi\"\"\",\"x\"\n\"two\r\nlines\",3\r\n,1,2\n\"\",5\n" +
+                              std::string(70, 'L') + ",1\n" + "episode-000017\n" + "x\"y,1\n7";
+  const std::vector<std::string> ids = {"100001", "\"a,b\"", "\"say \"\"hi\"\"\"", "\"two\r\nlines\"", "", "\"\"",
+                                        std::string(70, 'L'), "episode-000017", "x\"y", "7"};
+  const ScanChoice restore;
+  for (const PlainScan scan : availablePlainScans()) {
+    usePlainScan(scan);
+    for (std::size_t shift = 0; shift < 70; shift += 3) {
+      for (const std::size_t blockSize : {std::size_t{0}, std::size_t{64}, std::size_t{100}}) {
+        const std::string where = "scan " + std::to_string(static_cast<int>(scan)) + " shift " +
+                                  std::to_string(shift) + " block " + std::to_string(blockSize);
+        const Result<EpisodeFile> file = parseEpisodeFile(std::string(shift, '\n') + records, "in.csv", blockSize);
+        ASSERT_TRUE(file.ok()) << where;
+        ASSERT_EQ(file->idKeys.size(), ids.size()) << where;
+        for (std::size_t r = 0; r < ids.size(); ++r) {
+          EXPECT_EQ(file->idKeys[r], idKey(ids[r])) << where << " record " << r;
+          EXPECT_EQ(idBytes(file->records.record(r)->bytes()), ids[r]) << where << " record " << r;
         }
       }
     }

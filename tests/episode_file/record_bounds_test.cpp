@@ -53,6 +53,26 @@ TEST(RecordBounds, QuotedRecordEndsAtTheFirstLineBreakOutsideQuotes) {
   }
 }
 
+TEST(RecordBounds, UnquotedFieldEndsAtTheFirstCommaOrLineBreak) {
+  // The end at every distance from the start, within and across 16-byte steps; a double
+  // quote in an unquoted field is text.
+  for (const char stop : {',', '\r', '\n'}) {
+    for (std::size_t length = 0; length < 40; ++length) {
+      const std::string data = std::string(length, 'a') + stop + "b,c\n";
+      std::string withQuote = data;
+      if (length > 1) withQuote[1] = '"';
+      for (const std::string& text : {data, withQuote}) {
+        const std::string buffer = padded(text);
+        EXPECT_EQ(unquotedFieldEnd(buffer.data()) - buffer.data(), static_cast<std::ptrdiff_t>(length))
+            << static_cast<int>(stop) << " " << length;
+      }
+    }
+  }
+  // A field that runs to the end of the data ends at the padding.
+  const std::string buffer = padded(std::string(70, 'z'));
+  EXPECT_EQ(unquotedFieldEnd(buffer.data()) - buffer.data(), 70);
+}
+
 TEST(RecordBounds, SkipLineBreaksStopsAtTheDataEnd) {
   const std::string data = "a\r\n\n\rb\n\r";
   const std::string buffer = padded(data);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "fuzz/reference_reader.h"
 #include "episode_file/class_codes.h"
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_writer.h"
+#include "episode_file/id_key.h"
 #include "run/grouping_run.h"
 
 namespace qelvo::fuzz {
@@ -85,6 +87,44 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
     }
     if (record.isVerbatim() && (want.size() != kFieldCount || record.bytes().find('"') != std::string_view::npos)) {
       return "record " + std::to_string(r) + " is marked verbatim but is not";
+    }
+    if (file.idKeys.size() != table.size()) return std::string("id keys and records differ in length");
+    if (file.idKeys[r] != idKey(idBytes(record.bytes()))) {
+      return "record " + std::to_string(r) + " has the wrong id key";
+    }
+  }
+  return std::nullopt;
+}
+
+/// The summary's repeated ids against a plain count of every record's id as it stands.
+std::optional<std::string> checkRepeatedIds(const GroupingResult& result) {
+  std::map<std::string, std::uint64_t> counts;
+  std::vector<std::string> firstSeen;  // every id, in the order of its first record
+  for (std::size_t r = 0; r < result.records.size(); ++r) {
+    const Result<StoredRecord> record = result.records.record(r);
+    if (!record) return "record " + std::to_string(r) + " cannot be read again: " + record.error().message();
+    const std::string id(idBytes(record->bytes()));
+    if (id.empty() || id == "\"\"") continue;
+    if (counts[id]++ == 0) firstSeen.push_back(id);
+  }
+  std::vector<std::string> repeated;
+  for (const std::string& id : firstSeen) {
+    if (counts[id] > 1) repeated.push_back(id);
+  }
+  const RunSummary& s = result.summary;
+  if (s.repeatedIdCount != repeated.size()) {
+    return "counted " + std::to_string(s.repeatedIdCount) + " repeated ids instead of " +
+           std::to_string(repeated.size());
+  }
+  if (s.repeatedIds.size() != std::min(repeated.size(), kSummaryExamples)) {
+    return std::string("shows the wrong number of repeated ids");
+  }
+  for (std::size_t i = 0; i < s.repeatedIds.size(); ++i) {
+    const RepeatedId& id = s.repeatedIds[i];
+    if (id.id != repeated[i] || id.count != counts[id.id] ||
+        id.lines.size() != std::min<std::uint64_t>(id.count, kSummaryExamples)) {
+      return "repeated id " + std::to_string(i) + " is " + shown(id.id) + " held by " + std::to_string(id.count) +
+             " records instead of " + shown(repeated[i]) + " held by " + std::to_string(counts[repeated[i]]);
     }
   }
   return std::nullopt;
@@ -181,6 +221,7 @@ std::optional<std::string> checkGrouping(std::string_view input) {
     const Result<GroupingResult> grouped = GroupingRun::group(std::move(file.value()), request);
     if (!grouped) return "grouping failed: " + grouped.error().message() + where;
     if (std::optional<std::string> defect = checkGrouped(grouped.value(), expected)) return *defect + where;
+    if (std::optional<std::string> defect = checkRepeatedIds(grouped.value())) return *defect + where;
     if (std::optional<std::string> defect = checkWritten(grouped.value(), expected)) return *defect + where;
   }
   return std::nullopt;

@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "classification/class_code_meaning.h"
+#include "episode_file/episode_reader.h"
 #include "report_fixture.h"
+#include "run/grouping_run.h"
 #include "run/report_text.h"
+#include "support/episode_line.h"
 #include "support/temp_folder.h"
 
 namespace qelvo {
@@ -52,6 +55,24 @@ TEST(ReportJson, TheSmallExtractGivesTheDocumentedReport) {
   const std::string expected = readFile(fs::path(QELVO_TEST_DATA_DIR) / "data" / "small_report.json");
   ASSERT_FALSE(expected.empty()) << "data/small_report.json is missing";
   EXPECT_EQ(reportJson(test::smallSummary(), test::smallWarnings(), smallInfo()), expected);
+}
+
+TEST(ReportJson, CarriesTheRepeatedIdsARunFound) {
+  using test::sampleRecord;
+  const std::string content = sampleRecord("E1") + "\n" + sampleRecord("\"E,2\"") + "\n" + sampleRecord("E1") + "\n" +
+                              sampleRecord("\"E,2\"") + "\n" + sampleRecord("E3") + "\n";
+  Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv");
+  ASSERT_TRUE(file.ok());
+  const Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), RunRequest{});
+  ASSERT_TRUE(result.ok());
+  const std::string json = reportJson(result->summary, warningsOf(result->summary), smallInfo());
+  const std::size_t ids = json.find("\"repeatedIds\": {");
+  ASSERT_NE(ids, std::string::npos);
+  for (const char* part : {"\"count\": 2,", "{\"id\": \"E1\", \"count\": 2, \"lines\": [1, 3]}",
+                           "{\"id\": \"\\\"E,2\\\"\", \"count\": 2, \"lines\": [2, 4]}"}) {
+    EXPECT_NE(json.find(part, ids), std::string::npos) << part;
+  }
+  EXPECT_NE(json.find("\"key\": \"repeatedIds\""), std::string::npos);
 }
 
 TEST(ReportJson, NothingToReportStillGivesEveryKey) {

@@ -146,6 +146,87 @@ TEST(RunSummary, TextsOfManyInvalidRecordsComeFromTheFirstWhileCountsCoverAll) {
   EXPECT_FALSE(s.invalidTextsComplete);
 }
 
+struct ShownId {
+  std::string id;
+  std::uint64_t count;
+  std::vector<std::uint64_t> lines;
+};
+
+std::vector<ShownId> shownIds(const RunSummary& s) {
+  std::vector<ShownId> shown;
+  for (const RepeatedId& r : s.repeatedIds) shown.push_back({r.id, r.count, r.lines});
+  return shown;
+}
+
+bool operator==(const ShownId& a, const ShownId& b) { return a.id == b.id && a.count == b.count && a.lines == b.lines; }
+
+void PrintTo(const ShownId& r, std::ostream* out) {
+  *out << "{" << r.id << ", " << r.count << ", lines";
+  for (const std::uint64_t line : r.lines) *out << " " << line;
+  *out << "}";
+}
+
+TEST(RunSummary, RepeatedIdsWithTheirCountsAndLines) {
+  using test::sampleRecord;
+  // Ids of most extracts rise; these fixtures break the rise on purpose too.
+  std::string many;  // r3 r1 r7 r2 r5 r4 r6, then each again, r2 a third time
+  for (const char* id : {"r3", "r1", "r7", "r2", "r5", "r4", "r6", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r2"}) {
+    many += sampleRecord(id) + "\n";
+  }
+  std::string unordered;  // 3000 ids falling: too many breaks of the rise, so the filter finds the repeats
+  for (int id = 3000; id >= 1; --id) unordered += std::to_string(id) + ",3\n";
+  unordered += "2999,3\n17,3\n3000,3\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::uint64_t count;
+    std::vector<ShownId> shown;
+  };
+  const Case cases[] = {
+      {"none", sampleRecord("1") + "\n" + sampleRecord("3") + "\n" + sampleRecord("2") + "\n", 0, {}},
+      // Lines are physical: an empty line, and a quoted id over two lines, before the repeats.
+      {"one id three times",
+       sampleRecord("A1") + "\n\n" + sampleRecord("\"x\ny\"") + "\r\n" + sampleRecord("A1") + "\n" +
+           sampleRecord("B") + "\n" + sampleRecord("A1") + "\n",
+       1,
+       {{"A1", 3, {1, 5, 7}}}},
+      {"first five of seven, in the order they first occur",
+       many,
+       7,
+       {{"r3", 2, {1, 10}}, {"r1", 2, {2, 8}}, {"r7", 2, {3, 14}}, {"r2", 3, {4, 9, 15}}, {"r5", 2, {5, 12}}}},
+      {"more records than lines shown",
+       [] {
+         std::string text;
+         for (int i = 0; i < 7; ++i) text += sampleRecord("\"E 9\"") + "\n";
+         return text;
+       }(),
+       1,
+       {{"\"E 9\"", 7, {1, 2, 3, 4, 5}}}},
+      {"empty ids are no ids",
+       sampleRecord("") + "\n" + sampleRecord("\"\"") + "\n" + sampleRecord("") + "\n" + sampleRecord("\"\"") + "\n",
+       0,
+       {}},
+      {"quotes as they stand",
+       sampleRecord("E1") + "\n" + sampleRecord("\"E1\"") + "\n" + sampleRecord("\"E1\"") + "\n",
+       1,
+       {{"\"E1\"", 2, {2, 3}}}},
+      {"long ids",
+       sampleRecord("episode-000017") + "\n" + sampleRecord("episode-000018") + "\n" +
+           sampleRecord("episode-000017") + "\n",
+       1,
+       {{"episode-000017", 2, {1, 3}}}},
+      {"ids in no order", unordered, 3, {{"3000", 2, {1, 3003}}, {"2999", 2, {2, 3001}}, {"17", 2, {2984, 3002}}}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t blockSize : {std::size_t{0}, std::size_t{64}, std::size_t{97}}) {
+      SCOPED_TRACE(std::string(c.name) + ", block size " + std::to_string(blockSize));
+      const RunSummary s = summaryOf(c.content, blockSize);
+      EXPECT_EQ(s.repeatedIdCount, c.count);
+      EXPECT_EQ(shownIds(s), c.shown);
+    }
+  }
+}
+
 /// Keys of the warnings a run over `content` gives.
 std::vector<std::string> warningKeys(const std::string& content) {
   std::vector<std::string> keys;
@@ -154,8 +235,12 @@ std::vector<std::string> warningKeys(const std::string& content) {
 }
 
 TEST(RunWarnings, WholeFilesThatAreNoEpisodeExtract) {
-  const std::string good = test::EpisodeLine().setting("1").ageGroup("2").phase("2").mhls("1").text();
-  const std::string ungrouped = test::EpisodeLine().setting("5").ageGroup("2").phase("2").text();
+  const auto good = [](const char* id) {
+    return test::EpisodeLine().id(id).setting("1").ageGroup("2").phase("2").mhls("1").text();
+  };
+  const auto ungrouped = [](const char* id) {
+    return test::EpisodeLine().id(id).setting("5").ageGroup("2").phase("2").text();
+  };
   std::string header = "id,setting,assessmentonly,ageGroup,phase,mhls";
   for (int i = 0; i < 53; ++i) header += ",item";
   struct Case {
@@ -164,27 +249,59 @@ TEST(RunWarnings, WholeFilesThatAreNoEpisodeExtract) {
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"clean", good + "\n" + good + "\n" + good + "\n", {}},
+      {"clean", good("1") + "\n" + good("2") + "\n" + good("3") + "\n", {}},
       {"semicolons", "1;1;2;2;2;1\n2;1;2;2;2;1\n3;1;2;2;2;1\n", {"separator", "mostlyUngrouped"}},
       {"tabs", "1\t1\t2\t2\t2\t1\n2\t1\t2\t2\t2\t1\n", {"separator", "mostlyUngrouped"}},
-      {"header line", header + "\n" + good + "\n" + good + "\n" + good + "\n", {"headerLine"}},
-      {"header line of a file of headers", header + "\n" + header + "\n", {"mostlyUngrouped"}},
+      {"header line", header + "\n" + good("1") + "\n" + good("2") + "\n" + good("3") + "\n", {"headerLine"}},
+      {"header line of a file of headers", header + "\n" + header + "\n", {"mostlyUngrouped", "repeatedIds"}},
       {"empty", "", {"noRecords"}},
       {"only empty lines", "\n\r\n\n", {"noRecords"}},
-      {"mostly 999Z", ungrouped + "\n" + ungrouped + "\n" + good + "\n", {"mostlyUngrouped"}},
-      {"half 999Z", ungrouped + "\n" + good + "\n", {}},
+      {"mostly 999Z", ungrouped("1") + "\n" + ungrouped("2") + "\n" + good("3") + "\n", {"mostlyUngrouped"}},
+      {"half 999Z", ungrouped("1") + "\n" + good("2") + "\n", {}},
+      {"an id twice", good("1") + "\n" + good("2") + "\n" + good("1") + "\n", {"repeatedIds"}},
+      {"empty ids", good("") + "\n" + good("\"\"") + "\n" + good("") + "\n", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(warningKeys(c.content), c.keys) << c.name;
 }
 
 TEST(RunWarnings, NameWhatWasSeenAndWhatToDo) {
-  const std::string ungrouped = test::EpisodeLine().setting("5").ageGroup("2").phase("2").text();
-  const std::string noAge = test::EpisodeLine().setting("1").phase("2").text();
-  const std::vector<RunWarning> warnings = warningsOf(summaryOf(ungrouped + "\n" + ungrouped + "\n" + noAge + "\n"));
+  const auto ungrouped = [](const char* id) {
+    return test::EpisodeLine().id(id).setting("5").ageGroup("2").phase("2").text();
+  };
+  const std::string noAge = test::EpisodeLine().id("3").setting("1").phase("2").text();
+  const std::vector<RunWarning> warnings =
+      warningsOf(summaryOf(ungrouped("1") + "\n" + ungrouped("2") + "\n" + noAge + "\n"));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].message,
             "3 of 3 records were graded \"999Z\" (setting not recognised in 2, ageGroup not recognised in 1); check "
             "the setting and ageGroup fields (fields 2 and 4) of the extract");
+}
+
+TEST(RunWarnings, RepeatedIdsNameTheFirstAsItStandsAndItsLines) {
+  using test::sampleRecord;
+  struct Case {
+    std::string first, second;  // ids: the first twice, then the second twice
+    std::string message;
+  };
+  const Case cases[] = {
+      {"E7", "E8",
+       "2 ids occur more than once (the first, \"E7\", on lines 1 and 4), though an id names one episode; check the "
+       "extract for repeated records"},
+      {"\"E,7\"", "E8",
+       "2 ids occur more than once (the first, \"E,7\", on lines 1 and 4), though an id names one episode; check the "
+       "extract for repeated records"},
+      {"\"say \"\"hi\"\"\"", "",
+       "1 id occurs more than once (the first, \"say \"\"hi\"\"\", on lines 1 and 4), though an id names one episode; "
+       "check the extract for repeated records"},
+  };
+  for (const Case& c : cases) {
+    const std::string content = sampleRecord(c.first) + "\n" + sampleRecord(c.second) + "\n\n" + sampleRecord(c.first) +
+                                "\n" + sampleRecord(c.second) + "\n";
+    const std::vector<RunWarning> warnings = warningsOf(summaryOf(content));
+    ASSERT_EQ(warnings.size(), 1u) << c.first;
+    EXPECT_EQ(warnings[0].key, "repeatedIds");
+    EXPECT_EQ(warnings[0].message, c.message);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// The key of a record's id, which the reader takes of every record, so that the run can
+// find the ids that repeat without holding their texts.
+//
+// An id is the bytes of field `id` as they stand in the file, quotes included: "E1" quoted
+// and E1 unquoted are two ids. An empty id (no bytes, or the two bytes "") is no id.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "episode_file/record_bounds.h"
+
+namespace qelvo {
+
+/// Keys below this one are ids of 1 to 7 bytes, held whole: the id's length in the top
+/// byte, then its bytes, the first one most significant. Two such keys are equal exactly
+/// when their ids are, and they order ids by length, then byte by byte, so that numbers
+/// without leading zeros keep their order. Keys from this one on are hashes of longer ids,
+/// which different ids may share. The key of an empty id is 0.
+inline constexpr std::uint64_t kFirstHashedIdKey = std::uint64_t{1} << 63;
+
+namespace id_key_detail {
+
+/// The 8 bytes at `p`, the first one least significant.
+inline std::uint64_t firstBytes(const char* p) {
+  unsigned char b[8];
+  std::memcpy(b, p, sizeof b);
+  std::uint64_t word = 0;
+  for (int i = 7; i >= 0; --i) word = word << 8 | b[i];  // one load on a little-endian processor
+  return word;
+}
+
+inline std::uint64_t reverseBytes(std::uint64_t x) {
+#if defined(__GNUC__) || defined(__clang__)
+  return __builtin_bswap64(x);
+#else
+  std::uint64_t reversed = 0;
+  for (int i = 0; i < 8; ++i, x >>= 8) reversed = reversed << 8 | (x & 0xFF);
+  return reversed;
+#endif
+}
+
+inline std::uint64_t mix(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xFF51AFD7ED558CCDull;
+  x ^= x >> 33;
+  x *= 0xC4CEB9FE1A85EC53ull;
+  x ^= x >> 33;
+  return x;
+}
+
+/// The key of an id of `size` bytes (not empty) whose first 8 bytes, as firstBytes gives
+/// them, are `first`; an id of 8 bytes or more is read from `id`.
+inline std::uint64_t keyOf(const char* id, std::size_t size, std::uint64_t first) {
+  if (size < 8) {
+    const std::uint64_t bytes = first & ((std::uint64_t{1} << (8 * size)) - 1);
+    return std::uint64_t{size} << 56 | reverseBytes(bytes) >> 8;
+  }
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull * size;
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) hash = mix(hash ^ firstBytes(id + at)) + 0x2545F4914F6CDD1Dull;
+  if (at < size) {
+    unsigned char tail[8] = {};
+    std::memcpy(tail, id + at, size - at);
+    hash = mix(hash ^ firstBytes(reinterpret_cast<const char*>(tail)));
+  }
+  return hash | kFirstHashedIdKey;
+}
+
+inline bool isEmpty(const char* id, std::size_t size) {
+  return size == 0 || (size == 2 && id[0] == '"' && id[1] == '"');
+}
+
+}  // namespace id_key_detail
+
+/// The key of the id `id` (see kFirstHashedIdKey).
+inline std::uint64_t idKey(std::string_view id) {
+  if (id_key_detail::isEmpty(id.data(), id.size())) return 0;
+  char first[8] = {};
+  std::memcpy(first, id.data(), id.size() < 8 ? id.size() : 8);
+  return id_key_detail::keyOf(id.data(), id.size(), id_key_detail::firstBytes(first));
+}
+
+/// idKey of an id in a block of the file, which may read the 8 bytes from `id` on: the
+/// padding after the block's data allows it.
+inline std::uint64_t idKeyInBlock(const char* id, std::size_t size) {
+  if (id_key_detail::isEmpty(id, size)) return 0;
+  return id_key_detail::keyOf(id, size, id_key_detail::firstBytes(id));
+}
+
+/// The id of a record (`record` is its bytes without the line break): the bytes of its
+/// first field as they stand, quotes included.
+inline std::string_view idBytes(std::string_view record) {
+  if (record.empty()) return {};
+  const char* const begin = record.data();
+  if (*begin == '"') {
+    const char* const quote = closingQuote(begin + 1, begin + record.size());
+    return quote == nullptr ? record : record.substr(0, static_cast<std::size_t>(quote + 1 - begin));
+  }
+  return record.substr(0, std::min(record.find(','), record.size()));
+}
+
+}  // namespace qelvo
