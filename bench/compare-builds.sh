@@ -25,24 +25,16 @@ input="$data/episodes-$records.csv"
 [ -f "$input" ] || "$generator" --records "$records" --seed 42 "$input"
 cat "$input" >/dev/null  # warm the page cache
 
-# Runs one build once; prints "<wall seconds> <peak RSS KB>".
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$data/rss.txt" "$1" -o "$data/out" "$input" >/dev/null 2>&1 \
-    || { echo "compare-builds: $1 failed" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 ))e-6 $(cat "$data/rss.txt")"
-}
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=timing.sh
+source "$root/bench/timing.sh"
 
 : >"$data/old.txt"
 : >"$data/new.txt"
 for _ in $(seq "$repeats"); do
   sync
-  measure "$old" >>"$data/old.txt"
+  measure "$old" -o "$data/out" "$input" >>"$data/old.txt"
   sync
-  measure "$new" >>"$data/new.txt"
+  measure "$new" -o "$data/out" "$input" >>"$data/new.txt"
 done
 old_s=$(cut -d' ' -f1 "$data/old.txt" | median)
 new_s=$(cut -d' ' -f1 "$data/new.txt" | median)

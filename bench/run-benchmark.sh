@@ -18,16 +18,8 @@ input="$data/episodes-$records.csv"
 bytes=$(stat -c %s "$input")
 cat "$input" > /dev/null  # warm the page cache
 
-# Runs a command once; prints "<wall seconds> <peak RSS KB>".
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$data/rss.txt" "$@" > /dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 ))e-6 $(cat "$data/rss.txt")"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=timing.sh
+source "$root/bench/timing.sh"
 
 : > "$data/group.txt"
 : > "$data/dd.txt"

@@ -22,24 +22,16 @@ for records in "$small" "$large"; do
   cat "$input" > /dev/null  # warm the page cache
 done
 
-# Runs qelvo-group once on RECORDS' file; prints "<wall seconds> <peak RSS KB>".
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$data/rss.txt" "$root/build/cli/qelvo-group" -o "$data/out" "$data/episodes-$1.csv" > /dev/null 2>&1
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 ))e-6 $(cat "$data/rss.txt")"
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# shellcheck source=timing.sh
+source "$root/bench/timing.sh"
 
 : > "$data/growth-small.txt"
 : > "$data/growth-large.txt"
 for _ in $(seq "$pairs"); do
   sync; sleep "$settle"
-  measure "$small" >> "$data/growth-small.txt"
+  measure "$root/build/cli/qelvo-group" -o "$data/out" "$data/episodes-$small.csv" >> "$data/growth-small.txt"
   sync; sleep "$settle"
-  measure "$large" >> "$data/growth-large.txt"
+  measure "$root/build/cli/qelvo-group" -o "$data/out" "$data/episodes-$large.csv" >> "$data/growth-large.txt"
 done
 
 small_s=$(cut -d' ' -f1 "$data/growth-small.txt" | median)
