@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#include "episode_file/class_codes.h"
 
 namespace qelvo {
 
@@ -23,7 +26,79 @@ std::uint64_t countEqual(std::span<const std::uint8_t> column, std::uint8_t valu
   return static_cast<std::uint64_t>(std::count(column.begin(), column.end(), value));
 }
 
+/// A class code's bytes (its characters, then its size) as one number.
+constexpr std::uint64_t keyOf(const ClassCode& code) {
+  std::uint64_t key = 0;
+  const std::string_view text = code.view();
+  for (std::size_t i = 0; i < text.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return key | std::uint64_t{text.size()} << (8 * ClassCode::kMaxSize);
+}
+
+/// A multiplier that sends the keys of the 92 class codes to 92 different slots of 256
+/// (found by trying random odd numbers; checked below), so that counting a code is one
+/// multiply and one increment.
+constexpr std::uint64_t kCodeMultiplier = 0x931127f853f4dedbull;
+constexpr unsigned kCodeSlotBits = 8;
+constexpr std::size_t kCodeSlots = std::size_t{1} << kCodeSlotBits;
+
+constexpr std::size_t slotOf(std::uint64_t key) { return static_cast<std::size_t>((key * kCodeMultiplier) >> (64 - kCodeSlotBits)); }
+
+/// The key of the class code that owns each slot; 0 (no code's key) for the free slots.
+constexpr std::array<std::uint64_t, kCodeSlots> kSlotKeys = [] {
+  std::array<std::uint64_t, kCodeSlots> keys{};
+  for (const std::string_view code : kClassCodes) keys[slotOf(keyOf(ClassCode(code)))] = keyOf(ClassCode(code));
+  return keys;
+}();
+static_assert(
+    [] {
+      std::size_t owned = 0;
+      for (const std::uint64_t key : kSlotKeys) owned += key != 0 ? 1 : 0;
+      return owned == kClassCodes.size();
+    }(),
+    "every class code has a slot of its own");
+
 }  // namespace
+
+std::vector<std::pair<ClassCode, std::uint64_t>> countEachCode(std::span<const ClassCode> codes) {
+  std::vector<std::pair<ClassCode, std::uint64_t>> counts;
+  // Two tables, for even and odd rows, so that a run of one code does not wait on one counter.
+  std::array<std::array<std::uint64_t, kCodeSlots>, 2> slots{};
+  std::uint64_t strangers = 0;  // codes whose slot is not theirs
+  const std::size_t rows = codes.size();
+  const auto tally = [&](std::size_t table, std::size_t r) {
+    // Six bytes as four and two, in registers: one copy of six into a number goes through
+    // memory and stalls the load that follows.
+    static_assert(sizeof(ClassCode) == 6);
+    std::uint32_t low = 0;
+    std::uint16_t high = 0;
+    std::memcpy(&low, reinterpret_cast<const char*>(&codes[r]), sizeof low);
+    std::memcpy(&high, reinterpret_cast<const char*>(&codes[r]) + sizeof low, sizeof high);
+    const std::uint64_t key = low | std::uint64_t{high} << 32;
+    const std::size_t slot = slotOf(key);
+    ++slots[table][slot];
+    strangers += kSlotKeys[slot] != key ? 1 : 0;
+  };
+  std::size_t r = 0;
+  for (; r + 2 <= rows; r += 2) {
+    tally(0, r);
+    tally(1, r + 1);
+  }
+  if (r < rows) tally(0, r);
+  if (strangers == 0) {
+    for (const std::string_view code : kClassCodes) {
+      const std::size_t slot = slotOf(keyOf(ClassCode(code)));
+      const std::uint64_t n = slots[0][slot] + slots[1][slot];
+      if (n != 0) counts.emplace_back(ClassCode(code), n);
+    }
+  } else {
+    // Texts other than class codes (none that the classification gives): counted one by one.
+    std::map<std::string_view, std::pair<ClassCode, std::uint64_t>> byText;
+    for (const ClassCode& code : codes) ++byText.try_emplace(code.view(), code, 0).first->second.second;
+    for (const auto& [text, count] : byText) counts.push_back(count);
+  }
+  std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); });
+  return counts;
+}
 
 void SummaryCounter::Tally::add(std::string_view text, std::uint64_t line) {
   auto found = texts.find(text);
@@ -56,11 +131,15 @@ SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records, Colu
 
 void SummaryCounter::countFields(const GroupingTable& table, ColumnMemory& memory) {
   Column<std::uint8_t> marks = countFieldQuality(table, quality_, memory);
-  for (std::size_t r = 0; r < marks.size(); ++r) {
-    if ((marks[r] & FieldQuality::kInvalidMark) != 0 && invalidRows_.size() < kTextRecords) invalidRows_.push_back(r);
+  // The first rows with invalid codes, one by one; the rest only counted, many at a time.
+  std::size_t r = 0;
+  for (; r < marks.size() && invalidRows_.size() < kTextRecords; ++r) {
+    if ((marks[r] & FieldQuality::kInvalidMark) != 0) invalidRows_.push_back(r);
   }
-  invalidRowCount_ = static_cast<std::uint64_t>(std::count_if(
-      marks.begin(), marks.end(), [](std::uint8_t mark) { return (mark & FieldQuality::kInvalidMark) != 0; }));
+  std::uint64_t invalid = invalidRows_.size();
+  constexpr int kInvalidShift = std::countr_zero(FieldQuality::kInvalidMark);
+  for (; r < marks.size(); ++r) invalid += marks[r] >> kInvalidShift & 1u;
+  invalidRowCount_ = invalid;
   // The next column of one byte a row takes the marks' memory.
   memory.keep(marks);
   if (table.size() > 0) {
@@ -91,30 +170,7 @@ void SummaryCounter::releaseIdKeys(ColumnMemory& memory) {
 }
 
 void SummaryCounter::countClassCodes(const GroupingTable& table, std::span<const ClassCode> codes) {
-  // A code's bytes as one number, counted in a small open-addressed table: 92 codes can occur.
-  struct Slot {
-    std::uint64_t key = 0;
-    std::uint64_t count = 0;
-    ClassCode code;
-  };
-  std::array<Slot, 512> slots{};
-  for (const ClassCode& code : codes) {
-    std::uint64_t key = 0;
-    std::memcpy(&key, &code, sizeof code);
-    key |= std::uint64_t{1} << 63;  // no code's key is 0, the empty slot's
-    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55);
-    while (slots[at].key != key && slots[at].key != 0) at = (at + 1) % slots.size();
-    if (slots[at].key == 0) {
-      slots[at].key = key;
-      slots[at].code = code;
-    }
-    ++slots[at].count;
-  }
-  for (const Slot& slot : slots) {
-    if (slot.key != 0) summary_.classCodes.emplace_back(slot.code, slot.count);
-  }
-  std::sort(summary_.classCodes.begin(), summary_.classCodes.end(),
-            [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); });
+  summary_.classCodes = countEachCode(codes);
 
   // groupingStatus 1 means an invalid setting, whatever the age group: the normalised age
   // group tells whether it was invalid too.

@@ -18,6 +18,10 @@
 
 namespace qelvo {
 
+/// The count of each code that occurs in `codes`, ordered by the codes' texts; a text that
+/// is none of the 92 class codes is counted too.
+std::vector<std::pair<ClassCode, std::uint64_t>> countEachCode(std::span<const ClassCode> codes);
+
 /// Counts a run's summary at the stages that hold what it needs, each over compact columns
 /// the stage has at hand; the texts of invalid codes are read from the first records that
 /// hold them.

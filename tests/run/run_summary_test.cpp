@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "episode_file/class_codes.h"
 #include "episode_file/episode_reader.h"
 #include "run/grouping_run.h"
 #include "run/run_warnings.h"
+#include "run/summary_counter.h"
 #include "support/episode_line.h"
 
 namespace qelvo {
@@ -108,6 +111,43 @@ TEST(RunSummary, CountsRecordsCodesAndFieldQuality) {
     EXPECT_TRUE(std::is_sorted(s.classCodes.begin(), s.classCodes.end(),
                                [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); }));
     EXPECT_TRUE(s.invalidTextsComplete);
+  }
+}
+
+TEST(RunSummary, CountsEachClassCodeAndAnyOtherText) {
+  // Every class code, each some dozens of times, on even and odd rows, in runs and apart.
+  std::vector<ClassCode> every;
+  for (std::size_t i = 0; i < kClassCodes.size(); ++i) {
+    for (std::size_t n = 0; n <= i; ++n) every.emplace_back(kClassCodes[(i + n * 7) % kClassCodes.size()]);
+  }
+  every.insert(every.begin() + 10, 5, ClassCode("999Z"));
+
+  struct Case {
+    std::string name;
+    std::vector<ClassCode> codes;
+  };
+  std::vector<Case> cases{
+      {"none", {}},
+      {"one", {ClassCode("222B1")}},
+      {"every class code", every},
+      {"odd count", std::vector<ClassCode>(every.begin(), every.end() - 1)},
+      // Texts that are no class code: one that is empty (not yet assigned) and one that
+      // differs from "101Z" only in its size.
+      {"with other texts", every},
+  };
+  cases.back().codes.insert(cases.back().codes.begin() + 3, ClassCode(""));
+  cases.back().codes.push_back(ClassCode("101"));
+  cases.back().codes.push_back(ClassCode("101Z1"));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::uint64_t> want;
+    for (const ClassCode& code : c.codes) ++want[std::string(code.view())];
+    Codes wanted(want.begin(), want.end());
+    Codes got;
+    for (const auto& [code, n] : countEachCode(c.codes)) got.emplace_back(std::string(code.view()), n);
+    EXPECT_EQ(got, wanted);
+    if (c.name == "every class code") EXPECT_EQ(got.size(), kClassCodes.size());
   }
 }
 
