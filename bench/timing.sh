@@ -12,3 +12,7 @@ measure() {
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# The figure a quarter of the way up a column (the lower quartile): on a machine whose runs
+# fall now and then into a slow state, the runs that met the fast state.
+lower_quartile() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 3) / 4)] }'; }

@@ -157,6 +157,8 @@ class EpisodeReader {
                                 // record may go on in the next block
     std::size_t fields = 0;
     bool quoted = false;  // a double quote somewhere: not verbatim
+    static constexpr std::size_t kUnknown = ~std::size_t{0};
+    std::size_t idSize = kUnknown;  // the bytes of field 0, where the scan saw where it ends
   };
 
   /// Scans a record without double quotes; returns std::nullopt at the first double quote.
@@ -287,6 +289,7 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
                                         4, 3, 2, 1, 0);
   __m512i fields = missing;  // the values of fields 0 to 63, gathered block by block
+  std::size_t idSize = RecordScan::kUnknown;
   for (;;) {
     const char* const block = data + base;
     const __m512i bytes = _mm512_loadu_si512(block);
@@ -298,6 +301,10 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
     const std::uint64_t record = stop != 0 ? fromPos & (stop - 1) : fromPos;
     const std::uint64_t commas = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(',')) & record;
     fieldStarts = (fieldStarts | commas << 1) & (record | stop);
+    // The id ends at the record's first comma, or at its end.
+    if (idSize == RecordScan::kUnknown && (commas | stop) != 0) {
+      idSize = base + static_cast<std::size_t>(std::countr_zero(commas | stop)) - pos;
+    }
     std::uint64_t fieldEnds = (commas | stop) >> 1;
     if (stop == 0) {
       const char next = block[64];  // as in the portable scan
@@ -331,7 +338,7 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
                                             _mm512_and_si512(_mm512_srli_epi16(fromOne, 4), _mm512_set1_epi16(0x00F0)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()),
                          _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
-      return RecordScan{data + at, commasBefore + 1, false};
+      return RecordScan{data + at, commasBefore + 1, false, idSize};
     }
     fieldStarts = commas >> 63;
     base += 64;
@@ -483,8 +490,11 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
       if (scan->fields > kFieldCount) return tooManyFields(name, recordLine, scan->fields, p, end);
       reader.storeCodes(codes, row);
-      const char* const idEnd = *p == '"' ? fieldEnd(p, end) : unquotedFieldEnd(p);
-      file.idKeys[row] = idKeyInBlock(p, static_cast<std::size_t>(idEnd - p));
+      std::size_t idSize = scan->idSize;
+      if (idSize == RecordScan::kUnknown) {
+        idSize = static_cast<std::size_t>((*p == '"' ? fieldEnd(p, end) : unquotedFieldEnd(p)) - p);
+      }
+      file.idKeys[row] = idKeyInBlock(p, idSize);
       const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
                                       : scan->fields != kFieldCount ? EpisodeTable::kPlain
                                                                     : EpisodeTable::kVerbatim;
@@ -494,10 +504,10 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
         ++facts.shortRecords;
         if (scan->fields == 1) {
           // A file separated by another character reads as records of one field.
-          const auto size = static_cast<std::size_t>(scan->end - p);
+          const auto recordSize = static_cast<std::size_t>(scan->end - p);
           ++facts.singleFieldRecords;
-          if (std::memchr(p, ';', size) != nullptr) ++facts.singleFieldWithSemicolon;
-          if (std::memchr(p, '\t', size) != nullptr) ++facts.singleFieldWithTab;
+          if (std::memchr(p, ';', recordSize) != nullptr) ++facts.singleFieldWithSemicolon;
+          if (std::memchr(p, '\t', recordSize) != nullptr) ++facts.singleFieldWithTab;
         }
       }
       ++row;
