@@ -49,6 +49,20 @@ constexpr std::uint8_t markOf(std::size_t f, unsigned v) {
   return mark;
 }
 
+/// The byte columns that hold coded fields: the last of them holds the first item too.
+constexpr std::size_t kCodedByteColumns = CodeColumns::byteColumnOf(kFirstItemField) + 1;
+
+/// The mark of each byte of each coded byte column (its two fields' marks).
+constexpr auto kMarkOfByte = [] {
+  std::array<std::array<std::uint8_t, 256>, kCodedByteColumns> marks{};
+  for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
+    for (unsigned b = 0; b < 256; ++b) {
+      marks[c][b] = static_cast<std::uint8_t>(markOf(2 * c + 1, b & 0x0F) | markOf(2 * c + 2, b >> 4));
+    }
+  }
+  return marks;
+}();
+
 /// Counts the code forms of byte column c into `quality` and ORs each row's mark into
 /// `marks`. The counts go through a histogram of whole bytes, four of them interleaved so
 /// that rows with the same byte do not wait on one counter.
@@ -57,10 +71,7 @@ void countByteColumn(std::span<const std::uint8_t> column, std::size_t c, FieldQ
   // The first column's marks are the rows' first: they are set, the others' added.
   const bool first = c == 0;
   const std::size_t low = 2 * c + 1;
-  std::array<std::uint8_t, 256> markOfByte{};
-  for (unsigned b = 0; b < 256; ++b) {
-    markOfByte[b] = static_cast<std::uint8_t>(markOf(low, b & 0x0F) | markOf(low + 1, b >> 4));
-  }
+  const std::array<std::uint8_t, 256>& markOfByte = kMarkOfByte[c];
   std::array<std::array<std::uint32_t, 256>, 4> histogram{};
   const std::size_t rows = column.size();
   const std::uint8_t* const bytes = column.data();
@@ -205,18 +216,17 @@ void countItemColumn(std::span<const std::uint8_t> column, std::size_t c, FieldQ
     marks[r] |= static_cast<std::uint8_t>((lowGiven ? lowRated : 0) | (highGiven ? highRated : 0) |
                                           (lowBad || highBad ? FieldQuality::kInvalidMark : 0));
   }
-  quality.invalidItems[low] = lowInvalid;
-  quality.invalidItems[low + 1] = highInvalid;
+  quality.invalidItems[low] += lowInvalid;
+  quality.invalidItems[low + 1] += highInvalid;
 }
 
-/// The rows that rated each instrument: the sum of each of the marks' low four bits.
+/// Adds the rows that rated each instrument: the sum of each of the marks' low four bits.
 void countRated(std::span<const std::uint8_t> marks, std::array<std::uint64_t, FieldQuality::kInstruments>& rated) {
-  rated.fill(0);
   std::size_t r = 0;
 #ifdef QELVO_SSE2
   // The bits of 16 rows at a time, summed across the row bytes by the processor.
   const __m128i zero = _mm_setzero_si128();
-  std::array<__m128i, FieldQuality::kInstruments> sums{zero, zero, zero, zero};
+  __m128i sums[FieldQuality::kInstruments] = {zero, zero, zero, zero};
   for (; r + 16 <= marks.size(); r += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks.data() + r));
     for (std::size_t i = 0; i < FieldQuality::kInstruments; ++i) {
@@ -226,7 +236,7 @@ void countRated(std::span<const std::uint8_t> marks, std::array<std::uint64_t, F
   for (std::size_t i = 0; i < FieldQuality::kInstruments; ++i) {
     const auto total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums[i])) +
                        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(sums[i], 8)));
-    rated[i] = total >> i;
+    rated[i] += total >> i;
   }
 #endif
   for (; r < marks.size(); ++r) {
@@ -242,18 +252,25 @@ Column<std::uint8_t> countFieldQuality(const GroupingTable& table, FieldQuality&
                                        std::pmr::memory_resource& memory) {
   const std::size_t rows = table.size();
   Column<std::uint8_t> marks(rows, memory);  // set by the first column
-  // The coded fields lie in the first byte columns, the last of them beside the first item.
-  const std::size_t firstItemColumn = CodeColumns::byteColumnOf(kFirstItemField) + 1;
-  for (std::size_t c = 0; c < firstItemColumn; ++c) countByteColumn(table.fields.byteColumn(c), c, quality, marks.data());
-  for (std::size_t c = firstItemColumn; c < CodeColumns::kByteColumns; ++c) {
-    countItemColumn(table.fields.byteColumn(c), c, quality, marks.data());
+  // A block of rows at a time through every column, so that the block's marks stay in the
+  // processor's nearest cache while the columns stream past them.
+  constexpr std::size_t kBlockRows = 32768;
+  for (std::size_t start = 0; start < rows; start += kBlockRows) {
+    const std::size_t count = std::min(kBlockRows, rows - start);
+    std::uint8_t* const blockMarks = marks.data() + start;
+    for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
+      countByteColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, blockMarks);
+    }
+    for (std::size_t c = kCodedByteColumns; c < CodeColumns::kByteColumns; ++c) {
+      countItemColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, blockMarks);
+    }
+    countRated({blockMarks, count}, quality.rated);
   }
   for (std::uint8_t v = 0; v < 16; ++v) {
     if (v != CodeColumns::kMissing && !isValidCodeForm(kFirstItemField, v)) {
       quality.invalidItems[kFirstItemField] += quality.ofValue[kFirstItemField][v];
     }
   }
-  countRated(marks, quality.rated);
   return marks;
 }
 

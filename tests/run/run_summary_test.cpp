@@ -147,8 +147,43 @@ TEST(RunSummary, CountsEachClassCodeAndAnyOtherText) {
     Codes got;
     for (const auto& [code, n] : countEachCode(c.codes)) got.emplace_back(std::string(code.view()), n);
     EXPECT_EQ(got, wanted);
-    if (c.name == "every class code") EXPECT_EQ(got.size(), kClassCodes.size());
+    if (c.name == "every class code") {
+      EXPECT_EQ(got.size(), kClassCodes.size());
+    }
   }
+}
+
+TEST(RunSummary, FieldCountsHoldOverManyBlocksOfRows) {
+  // 70,001 records, counted a block of rows at a time: invalid codes and rated
+  // instruments on the first and last rows and every 9,973rd.
+  using test::EpisodeLine;
+  const std::string plain = EpisodeLine().setting("1").ageGroup("2").phase("1").mhls("1").text() + "\n";
+  const std::string odd =
+      EpisodeLine().setting("x").ageGroup("2").phase("1").mhls("1").honos("1").lsp16Item(3, "7").text() + "\n";
+  constexpr std::size_t kRecords = 70001;
+  std::string content;
+  std::uint64_t odds = 0;
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    const bool isOdd = r == 0 || r + 1 == kRecords || r % 9973 == 0;
+    content += isOdd ? odd : plain;
+    odds += isOdd ? 1 : 0;
+  }
+  const RunSummary s = summaryOf(content);
+  EXPECT_EQ(s.records, kRecords);
+  EXPECT_EQ(s.codedFields[0].invalid, odds);
+  EXPECT_EQ(s.codedFields[0].valid, (Codes{{"1", kRecords - odds}, {"3", 0}}));
+  EXPECT_EQ(s.instruments[1].rated, odds);
+  EXPECT_EQ(s.instruments[1].complete, odds);
+  EXPECT_EQ(s.instruments[3].rated, odds);
+  EXPECT_EQ(s.instruments[3].invalid, odds);
+  EXPECT_EQ(s.instruments[0].rated, 0u);
+  // The rows marked invalid are the odd ones: their texts are read again, every one.
+  ASSERT_EQ(s.codedFields[0].topInvalid.size(), 1u);
+  EXPECT_EQ(s.codedFields[0].topInvalid[0].count, odds);
+  EXPECT_EQ(s.codedFields[0].topInvalid[0].firstLine, 1u);
+  ASSERT_EQ(s.instruments[3].topInvalid.size(), 1u);
+  EXPECT_EQ(s.instruments[3].topInvalid[0].count, odds);
+  EXPECT_TRUE(s.invalidTextsComplete);
 }
 
 TEST(RunSummary, InvalidTextsAreRankedAndCountedOnTheirFirstLine) {
