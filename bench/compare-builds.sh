@@ -7,7 +7,8 @@
 #                                               (defaults: 1000000 records, 9 repeats)
 #
 # Prints each build's median wall time (and its lower quartile: the runs that met the
-# machine's fast state) and peak resident memory, and new / old.
+# machine's fast state) and peak resident memory, new / old of both, and the median of
+# new / old over the pairs of runs (each new run against the old run just before it).
 set -euo pipefail
 if [ $# -lt 2 ] || [ $# -gt 4 ]; then
   echo "usage: compare-builds.sh OLD-qelvo-group NEW-qelvo-group [RECORDS] [REPEATS]" >&2
@@ -41,13 +42,16 @@ old_s=$(cut -d' ' -f1 "$data/old.txt" | median)
 new_s=$(cut -d' ' -f1 "$data/new.txt" | median)
 old_q=$(cut -d' ' -f1 "$data/old.txt" | lower_quartile)
 new_q=$(cut -d' ' -f1 "$data/new.txt" | lower_quartile)
+# Each new run against the old run just before it: a slow spell of the machine meets both.
+pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $3 / $1 }' | median)
 old_rss=$(cut -d' ' -f2 "$data/old.txt" | sort -n | tail -1)
 new_rss=$(cut -d' ' -f2 "$data/new.txt" | sort -n | tail -1)
-awk -v r="$records" -v n="$repeats" -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" \
+awk -v r="$records" -v n="$repeats" -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
     -v om="$old_rss" -v nm="$new_rss" 'BEGIN {
   printf "%d records; %d alternating runs each: median (lower quartile)\n", r, n
   printf "old: %.3f s (%.3f s)  peak RSS %.1f MB\n", o, oq, om / 1024
   printf "new: %.3f s (%.3f s)  peak RSS %.1f MB\n", w, wq, nm / 1024
   printf "new / old: %.3f (%+.1f %%), lower quartiles %.3f (%+.1f %%), memory %+.1f MB\n", w / o, (w / o - 1) * 100,
     wq / oq, (wq / oq - 1) * 100, (nm - om) / 1024
+  printf "median of the pairs\047 new / old: %.3f (%+.1f %%)\n", p, (p - 1) * 100
 }'

@@ -16,6 +16,7 @@
 #include "episode_file/episode_writer.h"
 #include "classification/grouping_table.h"
 #include "episode_file/line_breaks.h"
+#include "run/summary_counter.h"
 #include "classification/normalise.h"
 
 namespace qelvo {
@@ -99,13 +100,25 @@ void NormaliseCodes(benchmark::State& state) {
   setCounters(state);
 }
 
-// The run summary's count of every field's code forms, before normalisation.
-void FieldQualityCount(benchmark::State& state) {
-  const GroupingTable table = tableBefore(3);
+// Both normalisations with the run summary's count of what the fields held before them:
+// against NormaliseCodes and NormaliseItems, what the count costs. (After the first pass the
+// codes are normalised already: the same work, whatever the bytes hold.)
+void NormaliseCounting(benchmark::State& state) {
+  GroupingTable table = tableBefore(3);
   for (auto _ : state) {
     FieldQuality quality;
-    const Column<std::uint8_t> marks = countFieldQuality(table, quality, ColumnMemory::system());
+    Column<std::uint8_t> marks = countAndNormaliseCodes(table, quality, ColumnMemory::system());
+    countAndNormaliseItems(table, quality, marks);
     benchmark::DoNotOptimize(marks.data());
+  }
+  setCounters(state);
+}
+
+void NormaliseItems(benchmark::State& state) {
+  GroupingTable table = tableBefore(4);
+  for (auto _ : state) {
+    normaliseItems(table);
+    benchmark::ClobberMemory();
   }
   setCounters(state);
 }
@@ -166,6 +179,17 @@ void ClassCodes(benchmark::State& state) {
   setCounters(state);
 }
 
+// The run summary's count of each class code.
+void CountClassCodes(benchmark::State& state) {
+  const GroupingTable table = tableBefore(11);
+  const Column<ClassCode> codes = assignClassCodes(table, WeightTable::instance());
+  for (auto _ : state) {
+    const auto counts = countEachCode(codes);
+    benchmark::DoNotOptimize(counts.data());
+  }
+  setCounters(state);
+}
+
 void Write(benchmark::State& state) {
   const EpisodeFile file = readContent();
   const GroupingTable table = tableBefore(11);
@@ -183,7 +207,9 @@ BENCHMARK(Read)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountLineBreaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(CountLineBreaksByByte)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseCodes)->Unit(benchmark::kMillisecond);
-BENCHMARK(FieldQualityCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(CountClassCodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(NormaliseCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(NormaliseItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(NormaliseItemsAndMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lsp16Measures)->Unit(benchmark::kMillisecond);
 BENCHMARK(WeightStages)->Unit(benchmark::kMillisecond);

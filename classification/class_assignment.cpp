@@ -129,8 +129,13 @@ Column<ClassCode> assignClassCodes(const GroupingTable& table, const WeightTable
   // made without a value is the empty code).
   Column<ClassCode> codes(table.memory());
   codes.reserve(table.size());
-  for (std::size_t r = 0; r < table.size(); ++r) codes.push_back(qelvo(table, weights, r));
+  appendClassCodes(table, weights, 0, table.size(), codes);
   return codes;
+}
+
+void appendClassCodes(const GroupingTable& table, const WeightTable& weights, std::size_t first, std::size_t count,
+                      Column<ClassCode>& codes) {
+  for (std::size_t r = first; r < first + count; ++r) codes.push_back(qelvo(table, weights, r));
 }
 
 }  // namespace qelvo

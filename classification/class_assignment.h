@@ -73,4 +73,9 @@ ClassCode qelvo(const GroupingTable& table, const WeightTable& weights, std::siz
 /// Stage "class codes": the class code of every row, in row order (the column qelvov11).
 Column<ClassCode> assignClassCodes(const GroupingTable& table, const WeightTable& weights);
 
+/// The same for `count` rows from row `first`, appended to `codes`: a pass that does more
+/// with each block of rows takes its codes while they are in the processor's cache.
+void appendClassCodes(const GroupingTable& table, const WeightTable& weights, std::size_t first, std::size_t count,
+                      Column<ClassCode>& codes);
+
 }  // namespace qelvo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "classification/normalise.h"
 #include "episode_file/byte_masks.h"  // QELVO_SSE2
 #include "platform/processor_features.h"
 
@@ -48,6 +49,10 @@ constexpr std::uint8_t markOf(std::size_t f, unsigned v) {
   if (v != CodeColumns::kMissing && (kValidForms[f] >> v & 1u) == 0) mark |= FieldQuality::kInvalidMark;
   return mark;
 }
+
+/// The rows counted and normalised at a time: a block of every column fits in the
+/// processor's second-level cache, so normalising reads what counting just brought in.
+constexpr std::size_t kBlockRows = 16384;
 
 /// The byte columns that hold coded fields: the last of them holds the first item too.
 constexpr std::size_t kCodedByteColumns = CodeColumns::byteColumnOf(kFirstItemField) + 1;
@@ -248,23 +253,16 @@ void countRated(std::span<const std::uint8_t> marks, std::array<std::uint64_t, F
 
 bool isValidCodeForm(std::size_t f, std::uint8_t value) { return value < 16 && (kValidForms[f] >> value & 1u) != 0; }
 
-Column<std::uint8_t> countFieldQuality(const GroupingTable& table, FieldQuality& quality,
-                                       std::pmr::memory_resource& memory) {
+Column<std::uint8_t> countAndNormaliseCodes(GroupingTable& table, FieldQuality& quality,
+                                            std::pmr::memory_resource& memory) {
   const std::size_t rows = table.size();
   Column<std::uint8_t> marks(rows, memory);  // set by the first column
-  // A block of rows at a time through every column, so that the block's marks stay in the
-  // processor's nearest cache while the columns stream past them.
-  constexpr std::size_t kBlockRows = 32768;
   for (std::size_t start = 0; start < rows; start += kBlockRows) {
     const std::size_t count = std::min(kBlockRows, rows - start);
-    std::uint8_t* const blockMarks = marks.data() + start;
     for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
-      countByteColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, blockMarks);
+      countByteColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, marks.data() + start);
     }
-    for (std::size_t c = kCodedByteColumns; c < CodeColumns::kByteColumns; ++c) {
-      countItemColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, blockMarks);
-    }
-    countRated({blockMarks, count}, quality.rated);
+    normaliseCodes(table, start, count);
   }
   for (std::uint8_t v = 0; v < 16; ++v) {
     if (v != CodeColumns::kMissing && !isValidCodeForm(kFirstItemField, v)) {
@@ -272,6 +270,19 @@ Column<std::uint8_t> countFieldQuality(const GroupingTable& table, FieldQuality&
     }
   }
   return marks;
+}
+
+void countAndNormaliseItems(GroupingTable& table, FieldQuality& quality, std::span<std::uint8_t> marks) {
+  const std::size_t rows = table.size();
+  for (std::size_t start = 0; start < rows; start += kBlockRows) {
+    const std::size_t count = std::min(kBlockRows, rows - start);
+    const std::span<std::uint8_t> blockMarks = marks.subspan(start, count);
+    for (std::size_t c = kCodedByteColumns; c < CodeColumns::kByteColumns; ++c) {
+      countItemColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, blockMarks.data());
+    }
+    countRated(blockMarks, quality.rated);
+    normaliseItems(table, start, count);
+  }
 }
 
 }  // namespace qelvo

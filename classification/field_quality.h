@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "classification/grouping_table.h"
 #include "platform/column_memory.h"
@@ -34,10 +35,18 @@ struct FieldQuality {
 /// Whether code form `value` is a valid code of field f (1 to 58), as normalisation keeps it.
 bool isValidCodeForm(std::size_t f, std::uint8_t value);
 
-/// Counts `quality` over the table's fields, which must not be normalised yet, and gives
-/// each row its mark: which instruments it rated and whether it holds an invalid code. The
-/// marks come from `memory`.
-Column<std::uint8_t> countFieldQuality(const GroupingTable& table, FieldQuality& quality,
-                                       std::pmr::memory_resource& memory);
+/// Stage "normalise codes", counting on the way: counts the code forms of the coded fields
+/// (and of the first item, which shares their last byte column) into `quality` and gives
+/// each row its mark from them, then normalises the codes (normaliseCodes), a block of rows
+/// at a time. The marks come from `memory`.
+Column<std::uint8_t> countAndNormaliseCodes(GroupingTable& table, FieldQuality& quality,
+                                            std::pmr::memory_resource& memory);
+
+/// Stage "normalise items" (its first half), counting on the way: counts the invalid values
+/// of the other items into `quality`, adds to each row's mark which instruments it rated and
+/// whether an item is invalid, counts the rows that rated each instrument, then normalises
+/// the items (normaliseItems), a block of rows at a time. Comes after countAndNormaliseCodes,
+/// with its marks.
+void countAndNormaliseItems(GroupingTable& table, FieldQuality& quality, std::span<std::uint8_t> marks);
 
 }  // namespace qelvo

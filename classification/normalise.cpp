@@ -41,15 +41,15 @@ std::uint8_t highestItemValue(std::size_t f) { return colnames[f].starts_with("l
 /// The map of each field 1 to 58 in one stage (index 0 unused).
 using FieldMaps = std::array<const DigitMap*, kFieldCount>;
 
-/// Applies every field's map to every row, one byte (two fields) at a time.
-void applyMaps(CodeColumns& fields, const FieldMaps& maps) {
+/// Applies every field's map to rows `first` to `first + count`, one byte (two fields) at a time.
+void applyMaps(CodeColumns& fields, const FieldMaps& maps, std::size_t first, std::size_t count) {
   for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
     const DigitMap& low = *maps[2 * c + 1];
     const DigitMap& high = *maps[2 * c + 2];
     if (&low == &kUnchanged && &high == &kUnchanged) continue;
     std::array<std::uint8_t, 256> byteMap{};
     for (std::size_t b = 0; b < byteMap.size(); ++b) byteMap[b] = static_cast<std::uint8_t>(low[b & 0x0F] | high[b >> 4] << 4);
-    for (std::uint8_t& byte : fields.byteColumn(c)) byte = byteMap[byte];
+    for (std::uint8_t& byte : fields.byteColumn(c).subspan(first, count)) byte = byteMap[byte];
   }
 }
 
@@ -61,24 +61,28 @@ FieldMaps unchanged() {
 
 }  // namespace
 
-void normaliseCodes(GroupingTable& table) {
+void normaliseCodes(GroupingTable& table) { normaliseCodes(table, 0, table.size()); }
+
+void normaliseCodes(GroupingTable& table, std::size_t first, std::size_t count) {
   FieldMaps maps = unchanged();
   maps[field::setting] = &kSetting;
   maps[field::assessmentonly] = &kAssessmentOnly;
   maps[field::ageGroup] = &kAgeGroup;
   maps[field::phase] = &kPhase;
   maps[field::mhls] = &kMhls;
-  applyMaps(table.fields, maps);
+  applyMaps(table.fields, maps, first, count);
 }
 
-void normaliseItems(GroupingTable& table) {
+void normaliseItems(GroupingTable& table) { normaliseItems(table, 0, table.size()); }
+
+void normaliseItems(GroupingTable& table, std::size_t first, std::size_t count) {
   // Every item rule keeps the values from 0 up to a highest one and makes the rest 9, which
   // a compare does for 16 bytes at a time where a table lookup takes one byte at a time.
   for (std::size_t c = CodeColumns::byteColumnOf(kFirstItemField); c < CodeColumns::kByteColumns; ++c) {
     const std::size_t low = 2 * c + 1;
     const std::uint8_t lowHighest = low >= kFirstItemField ? highestItemValue(low) : 15;  // 15: no item, kept
     const std::uint8_t highHighest = highestItemValue(low + 1);
-    for (std::uint8_t& byte : table.fields.byteColumn(c)) {
+    for (std::uint8_t& byte : table.fields.byteColumn(c).subspan(first, count)) {
       const std::uint8_t lowValue = byte & 0x0F;
       const std::uint8_t highValue = byte >> 4;
       byte = static_cast<std::uint8_t>((lowValue > lowHighest ? 9 : lowValue) | (highValue > highHighest ? 9 : highValue) << 4);

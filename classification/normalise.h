@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+
 #include "classification/grouping_table.h"
 
 namespace qelvo {
@@ -8,5 +10,10 @@ namespace qelvo {
 void normaliseCodes(GroupingTable& table);
 /// Stage "normalise items", first half: the 53 item fields of every row.
 void normaliseItems(GroupingTable& table);
+
+/// The same for `count` rows from row `first` only: a pass that does more with each block
+/// of rows normalises it while the block is in the processor's cache.
+void normaliseCodes(GroupingTable& table, std::size_t first, std::size_t count);
+void normaliseItems(GroupingTable& table, std::size_t first, std::size_t count);
 
 }  // namespace qelvo

@@ -1,6 +1,8 @@
 #include "run/grouping_run.h"
 
+#include <algorithm>
 #include <new>
+#include <span>
 
 #include "classification/class_assignment.h"
 #include "classification/record_measures.h"
@@ -103,12 +105,11 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   };
   static constexpr Stage kStages[] = {
       {[](GroupingTable& t, ColumnMemory& m, const WeightTable&, SummaryCounter& s) {
-         s.countFields(t, m);  // before normalisation makes every invalid code 9
-         normaliseCodes(t);
+         s.countAndNormaliseCodes(t, m);  // counted before normalisation makes every invalid code 9
        },
        20},
-      {[](GroupingTable& t, ColumnMemory&, const WeightTable&, SummaryCounter& s) {
-         normaliseItems(t);
+      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&, SummaryCounter& s) {
+         s.countAndNormaliseItems(t, m);
          computeRecordMeasures(t);
          s.countCompleteHonosRatings(t);
        },
@@ -160,8 +161,16 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
 
   // 11. class codes
   if (request.stop.stop_requested()) return stoppedError(request);
-  result.qelvov11 = assignClassCodes(table, weights);
-  counter.countClassCodes(table, result.qelvov11);
+  // A block of codes at a time, counted while it is in the processor's cache.
+  result.qelvov11 = Column<ClassCode>(table.memory());
+  result.qelvov11.reserve(table.size());
+  constexpr std::size_t kCodeBlock = 16384;
+  for (std::size_t first = 0; first < table.size(); first += kCodeBlock) {
+    const std::size_t count = std::min(kCodeBlock, table.size() - first);
+    appendClassCodes(table, weights, first, count, result.qelvov11);
+    counter.countClassCodes(std::span<const ClassCode>(result.qelvov11).subspan(first, count));
+  }
+  counter.countUngrouped(table);
   // The working table is done with: free it before writing, the memory of one of its own
   // columns kept for the writer's block. Its columns go before the code columns that lent
   // them memory (the table's members go in reverse order).

@@ -21,9 +21,20 @@ std::size_t instrumentOf(std::size_t f) {
   return i;
 }
 
+/// Rows counted into 32-bit sums, which the processor adds many at a time (where 64-bit
+/// sums take half as many), and which cannot overflow in a chunk.
+constexpr std::size_t kCountChunk = std::size_t{1} << 20;
+
 /// Counts rows whose byte in `column` equals `value`.
 std::uint64_t countEqual(std::span<const std::uint8_t> column, std::uint8_t value) {
-  return static_cast<std::uint64_t>(std::count(column.begin(), column.end(), value));
+  std::uint64_t total = 0;
+  for (std::size_t start = 0; start < column.size(); start += kCountChunk) {
+    const std::size_t end = std::min(column.size(), start + kCountChunk);
+    std::uint32_t n = 0;
+    for (std::size_t r = start; r < end; ++r) n += column[r] == value ? 1u : 0u;
+    total += n;
+  }
+  return total;
 }
 
 /// A class code's bytes (its characters, then its size) as one number.
@@ -39,65 +50,88 @@ constexpr std::uint64_t keyOf(const ClassCode& code) {
 /// multiply and one increment.
 constexpr std::uint64_t kCodeMultiplier = 0x931127f853f4dedbull;
 constexpr unsigned kCodeSlotBits = 8;
-constexpr std::size_t kCodeSlots = std::size_t{1} << kCodeSlotBits;
+constexpr std::size_t kCodeSlots = ClassCodeTally::kSlots;
+static_assert(kCodeSlots == std::size_t{1} << kCodeSlotBits);
 
-constexpr std::size_t slotOf(std::uint64_t key) { return static_cast<std::size_t>((key * kCodeMultiplier) >> (64 - kCodeSlotBits)); }
+constexpr std::size_t slotOf(std::uint64_t key) {
+  return static_cast<std::size_t>((key * kCodeMultiplier) >> (64 - kCodeSlotBits));
+}
 
-/// The key of the class code that owns each slot; 0 (no code's key) for the free slots.
+/// A key that no text of ClassCode has (its size byte is more than 5); the empty text's
+/// key is 0.
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+
+/// The key of the class code that owns each slot; kNoKey for the free slots.
 constexpr std::array<std::uint64_t, kCodeSlots> kSlotKeys = [] {
   std::array<std::uint64_t, kCodeSlots> keys{};
+  keys.fill(kNoKey);
   for (const std::string_view code : kClassCodes) keys[slotOf(keyOf(ClassCode(code)))] = keyOf(ClassCode(code));
   return keys;
 }();
 static_assert(
     [] {
       std::size_t owned = 0;
-      for (const std::uint64_t key : kSlotKeys) owned += key != 0 ? 1 : 0;
+      for (const std::uint64_t key : kSlotKeys) owned += key != kNoKey ? 1 : 0;
       return owned == kClassCodes.size();
     }(),
     "every class code has a slot of its own");
 
 }  // namespace
 
-std::vector<std::pair<ClassCode, std::uint64_t>> countEachCode(std::span<const ClassCode> codes) {
-  std::vector<std::pair<ClassCode, std::uint64_t>> counts;
-  // Two tables, for even and odd rows, so that a run of one code does not wait on one counter.
-  std::array<std::array<std::uint64_t, kCodeSlots>, 2> slots{};
-  std::uint64_t strangers = 0;  // codes whose slot is not theirs
-  const std::size_t rows = codes.size();
-  const auto tally = [&](std::size_t table, std::size_t r) {
-    // Six bytes as four and two, in registers: one copy of six into a number goes through
-    // memory and stalls the load that follows.
-    static_assert(sizeof(ClassCode) == 6);
+void ClassCodeTally::add(std::span<const ClassCode> codes) {
+  // Six bytes as four and two, in registers: one copy of six into a number goes through
+  // memory and stalls the load that follows.
+  static_assert(sizeof(ClassCode) == 6);
+  const auto keyAt = [&codes](std::size_t r) {
     std::uint32_t low = 0;
     std::uint16_t high = 0;
     std::memcpy(&low, reinterpret_cast<const char*>(&codes[r]), sizeof low);
     std::memcpy(&high, reinterpret_cast<const char*>(&codes[r]) + sizeof low, sizeof high);
-    const std::uint64_t key = low | std::uint64_t{high} << 32;
+    return low | std::uint64_t{high} << 32;
+  };
+  std::uint64_t strangers = 0;  // codes whose slot is not theirs
+  const auto tally = [&](std::size_t table, std::size_t r) {
+    const std::uint64_t key = keyAt(r);
     const std::size_t slot = slotOf(key);
-    ++slots[table][slot];
+    ++slots_[table][slot];
     strangers += kSlotKeys[slot] != key ? 1 : 0;
   };
+  const std::size_t rows = codes.size();
   std::size_t r = 0;
   for (; r + 2 <= rows; r += 2) {
     tally(0, r);
     tally(1, r + 1);
   }
   if (r < rows) tally(0, r);
-  if (strangers == 0) {
-    for (const std::string_view code : kClassCodes) {
-      const std::size_t slot = slotOf(keyOf(ClassCode(code)));
-      const std::uint64_t n = slots[0][slot] + slots[1][slot];
-      if (n != 0) counts.emplace_back(ClassCode(code), n);
-    }
-  } else {
-    // Texts other than class codes (none that the classification gives): counted one by one.
-    std::map<std::string_view, std::pair<ClassCode, std::uint64_t>> byText;
-    for (const ClassCode& code : codes) ++byText.try_emplace(code.view(), code, 0).first->second.second;
-    for (const auto& [text, count] : byText) counts.push_back(count);
+  if (strangers == 0) return;
+  // Texts other than class codes (none that the classification gives): these rows are
+  // taken back from the slots and counted by their texts.
+  for (r = 0; r < rows; ++r) {
+    --slots_[r % 2][slotOf(keyAt(r))];
+    ++others_.try_emplace(std::string(codes[r].view()), codes[r], 0).first->second.second;
+  }
+}
+
+std::vector<std::pair<ClassCode, std::uint64_t>> ClassCodeTally::counts() const {
+  std::vector<std::pair<ClassCode, std::uint64_t>> counts;
+  for (const std::string_view code : kClassCodes) {
+    const std::size_t slot = slotOf(keyOf(ClassCode(code)));
+    std::uint64_t n = slots_[0][slot] + slots_[1][slot];
+    const auto other = others_.find(code);
+    if (other != others_.end()) n += other->second.second;
+    if (n != 0) counts.emplace_back(ClassCode(code), n);
+  }
+  for (const auto& [text, count] : others_) {
+    if (!isClassCode(text)) counts.push_back(count);
   }
   std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first.view() < b.first.view(); });
   return counts;
+}
+
+std::vector<std::pair<ClassCode, std::uint64_t>> countEachCode(std::span<const ClassCode> codes) {
+  ClassCodeTally tally;
+  tally.add(codes);
+  return tally.counts();
 }
 
 void SummaryCounter::Tally::add(std::string_view text, std::uint64_t line) {
@@ -129,24 +163,28 @@ SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records, Colu
   summary_.firstRecordLine = facts.firstRecordLine;
 }
 
-void SummaryCounter::countFields(const GroupingTable& table, ColumnMemory& memory) {
-  Column<std::uint8_t> marks = countFieldQuality(table, quality_, memory);
-  // The first rows with invalid codes, one by one; the rest only counted, many at a time.
-  std::size_t r = 0;
-  for (; r < marks.size() && invalidRows_.size() < kTextRecords; ++r) {
-    if ((marks[r] & FieldQuality::kInvalidMark) != 0) invalidRows_.push_back(r);
-  }
-  std::uint64_t invalid = invalidRows_.size();
-  constexpr int kInvalidShift = std::countr_zero(FieldQuality::kInvalidMark);
-  for (; r < marks.size(); ++r) invalid += marks[r] >> kInvalidShift & 1u;
-  invalidRowCount_ = invalid;
-  // The next column of one byte a row takes the marks' memory.
-  memory.keep(marks);
+void SummaryCounter::countAndNormaliseCodes(GroupingTable& table, ColumnMemory& memory) {
   if (table.size() > 0) {
     for (const std::size_t f : {field::setting, field::ageGroup, field::phase}) {
       summary_.firstRecordKeyCodes += isValidCodeForm(f, table.fields.digit(f, 0)) ? 1 : 0;
     }
   }
+  marks_ = qelvo::countAndNormaliseCodes(table, quality_, memory);
+}
+
+void SummaryCounter::countAndNormaliseItems(GroupingTable& table, ColumnMemory& memory) {
+  qelvo::countAndNormaliseItems(table, quality_, marks_);
+  // The first rows with invalid codes, one by one; the rest only counted, many at a time.
+  std::size_t r = 0;
+  for (; r < marks_.size() && invalidRows_.size() < kTextRecords; ++r) {
+    if ((marks_[r] & FieldQuality::kInvalidMark) != 0) invalidRows_.push_back(r);
+  }
+  std::uint64_t invalid = invalidRows_.size();
+  constexpr int kInvalidShift = std::countr_zero(FieldQuality::kInvalidMark);
+  for (; r < marks_.size(); ++r) invalid += marks_[r] >> kInvalidShift & 1u;
+  invalidRowCount_ = invalid;
+  // The next column of one byte a row takes the marks' memory.
+  memory.keep(marks_);
 }
 
 void SummaryCounter::countCompleteHonosRatings(const GroupingTable& table) {
@@ -169,8 +207,10 @@ void SummaryCounter::releaseIdKeys(ColumnMemory& memory) {
   }
 }
 
-void SummaryCounter::countClassCodes(const GroupingTable& table, std::span<const ClassCode> codes) {
-  summary_.classCodes = countEachCode(codes);
+void SummaryCounter::countClassCodes(std::span<const ClassCode> codes) { classCodes_.add(codes); }
+
+void SummaryCounter::countUngrouped(const GroupingTable& table) {
+  summary_.classCodes = classCodes_.counts();
 
   // groupingStatus 1 means an invalid setting, whatever the age group: the normalised age
   // group tells whether it was invalid too.
@@ -182,11 +222,20 @@ void SummaryCounter::countClassCodes(const GroupingTable& table, std::span<const
   std::uint64_t settingOnly = 0;
   std::uint64_t both = 0;
   std::uint64_t ageOnly = 0;
-  for (std::size_t r = 0; r < rows; ++r) {
-    const bool ageInvalid = (ages[r] >> ageShift & 0x0F) == 9;
-    settingOnly += status[r] == 1 && !ageInvalid ? 1 : 0;
-    both += status[r] == 1 && ageInvalid ? 1 : 0;
-    ageOnly += status[r] == 2 ? 1 : 0;
+  for (std::size_t start = 0; start < rows; start += kCountChunk) {
+    const std::size_t end = std::min(rows, start + kCountChunk);
+    std::uint32_t setting = 0;
+    std::uint32_t settingAndAge = 0;
+    std::uint32_t age = 0;
+    for (std::size_t r = start; r < end; ++r) {
+      const bool ageInvalid = (ages[r] >> ageShift & 0x0F) == 9;
+      setting += status[r] == 1 ? 1u : 0u;
+      settingAndAge += status[r] == 1 && ageInvalid ? 1u : 0u;
+      age += status[r] == 2 ? 1u : 0u;
+    }
+    settingOnly += setting - settingAndAge;
+    both += settingAndAge;
+    ageOnly += age;
   }
   summary_.ungroupedSetting = settingOnly;
   summary_.ungroupedAgeGroup = ageOnly;

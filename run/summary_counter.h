@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -18,8 +19,24 @@
 
 namespace qelvo {
 
-/// The count of each code that occurs in `codes`, ordered by the codes' texts; a text that
-/// is none of the 92 class codes is counted too.
+/// Counts the class codes of a run, given a block of rows at a time.
+class ClassCodeTally {
+ public:
+  void add(std::span<const ClassCode> codes);
+  /// The count of each code that occurs, ordered by the codes' texts; a text that is none
+  /// of the 92 class codes is counted too.
+  [[nodiscard]] std::vector<std::pair<ClassCode, std::uint64_t>> counts() const;
+
+  /// The slots of the codes' perfect hash (see the definition).
+  static constexpr std::size_t kSlots = 256;
+
+ private:
+  // Two tables, for even and odd rows, so that a run of one code does not wait on one counter.
+  std::array<std::array<std::uint64_t, kSlots>, 2> slots_{};
+  std::map<std::string, std::pair<ClassCode, std::uint64_t>, std::less<>> others_;  // rows counted by text
+};
+
+/// The count of each code that occurs in `codes` (see ClassCodeTally::counts).
 std::vector<std::pair<ClassCode, std::uint64_t>> countEachCode(std::span<const ClassCode> codes);
 
 /// Counts a run's summary at the stages that hold what it needs, each over compact columns
@@ -30,9 +47,11 @@ class SummaryCounter {
   /// `idKeys` holds the key of each record's id (EpisodeFile::idKeys).
   SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys);
 
-  /// Before normalisation: the code form of every field, which records rated each
-  /// instrument, and which records hold invalid codes.
-  void countFields(const GroupingTable& table, ColumnMemory& memory);
+  /// Normalises the codes (normaliseCodes), counting first what they held.
+  void countAndNormaliseCodes(GroupingTable& table, ColumnMemory& memory);
+  /// Normalises the items (normaliseItems), counting first what they held; then the records
+  /// that rated each instrument and the records that hold invalid codes are known.
+  void countAndNormaliseItems(GroupingTable& table, ColumnMemory& memory);
   /// After the record measures, while the item counts are there.
   void countCompleteHonosRatings(const GroupingTable& table);
   /// After the LSP-16 measures.
@@ -43,8 +62,11 @@ class SummaryCounter {
   /// Gives the memory of the id keys, which nothing reads after findRepeatedIds, to the next
   /// large column made through `memory` (see ColumnMemory::keep).
   void releaseIdKeys(ColumnMemory& memory);
-  /// After the class codes, while the grouping status and the normalised fields are there.
-  void countClassCodes(const GroupingTable& table, std::span<const ClassCode> codes);
+  /// The class codes of a block of rows, just assigned.
+  void countClassCodes(std::span<const ClassCode> codes);
+  /// After the class codes, while the grouping status and the normalised fields are there:
+  /// the records not grouped, by reason.
+  void countUngrouped(const GroupingTable& table);
   /// Reads the records that hold invalid codes (the first of them) again for their texts.
   std::optional<RunError> tallyInvalidTexts(const EpisodeTable& records);
   /// Reads the records of the repeated ids found again for their texts and lines.
@@ -66,11 +88,13 @@ class SummaryCounter {
 
   RunSummary summary_;
   FieldQuality quality_;
+  Column<std::uint8_t> marks_;  // each row's FieldQuality mark, until the items are counted
   std::vector<std::size_t> invalidRows_;  // the first kTextRecords rows holding invalid codes
   std::uint64_t invalidRowCount_ = 0;
   std::array<Tally, kFieldCount> tallies_;  // per coded field and per instrument's first item
   Column<std::uint64_t> idKeys_;
   RepeatedIdSearch repeatedIds_;
+  ClassCodeTally classCodes_;
 };
 
 }  // namespace qelvo

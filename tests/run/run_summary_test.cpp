@@ -147,6 +147,14 @@ TEST(RunSummary, CountsEachClassCodeAndAnyOtherText) {
     Codes got;
     for (const auto& [code, n] : countEachCode(c.codes)) got.emplace_back(std::string(code.view()), n);
     EXPECT_EQ(got, wanted);
+    // Given in blocks, as a run gives them: the blocks without other texts count as before.
+    ClassCodeTally tally;
+    for (std::size_t first = 0; first < c.codes.size(); first += 7) {
+      tally.add(std::span<const ClassCode>(c.codes).subspan(first, std::min<std::size_t>(7, c.codes.size() - first)));
+    }
+    Codes inBlocks;
+    for (const auto& [code, n] : tally.counts()) inBlocks.emplace_back(std::string(code.view()), n);
+    EXPECT_EQ(inBlocks, wanted);
     if (c.name == "every class code") {
       EXPECT_EQ(got.size(), kClassCodes.size());
     }
