@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QFrame>
 #include <QGridLayout>
@@ -209,8 +210,11 @@ void QelvoGUI::clicked() {
 
 void QelvoGUI::grouping() {
   std::string inputPath = path.toStdString();
-  std::string outputPath = groupedFileName(inputPath);
-  if (!outputpath.isEmpty()) outputPath = outputpath.toStdString() + pathSeparator() + outputPath;
+  // The grouped file's path in the system's own form, which the status line and the report
+  // show: Qt's folder dialog gives "/" on Windows too.
+  QString output = QString::fromStdString(groupedFileName(inputPath));
+  if (!outputpath.isEmpty()) output = QDir(outputpath).filePath(output);
+  std::string outputPath = QDir::toNativeSeparators(output).toStdString();
   // A previous worker has already issued its last change (Submit was enabled by it), so
   // this waits at most for it to return.
   worker_ = std::jthread([this, inputPath = std::move(inputPath), outputPath = std::move(outputPath)](

@@ -1,6 +1,8 @@
 #include "gui/road_window.h"
 
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -11,6 +13,21 @@
 namespace qelvo {
 
 namespace {
+
+/// The system's font of fixed width; where the system names a family that is not installed,
+/// the first installed family of fixed width, not a proportional stand-in that would break
+/// the road's columns.
+QFont fixedWidthFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(font).fixedPitch()) return font;
+  for (const QString& family : QFontDatabase::families()) {
+    if (QFontDatabase::isFixedPitch(family)) {
+      font.setFamilies({family});
+      return font;
+    }
+  }
+  return font;
+}
 
 /// An id shows in the title on one line and at most this long.
 constexpr qsizetype kTitleIdCharacters = 40;
@@ -45,7 +62,7 @@ QWidget* openRoadWindow(QWidget* parent, const RecordExplanation& explanation) {
   auto* text = new QPlainTextEdit(window);
   text->setReadOnly(true);
   text->setLineWrapMode(QPlainTextEdit::NoWrap);
-  text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  text->setFont(fixedWidthFont());
   text->setPlainText(QString::fromUtf8(road.data(), static_cast<qsizetype>(road.size())));
   auto* layout = new QVBoxLayout(window);
   layout->addWidget(text);

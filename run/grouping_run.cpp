@@ -10,7 +10,6 @@
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_writer.h"
 #include "classification/grouping_table.h"
-#include "classification/normalise.h"
 #include "run/summary_counter.h"
 
 namespace qelvo {

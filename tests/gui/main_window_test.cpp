@@ -1,4 +1,5 @@
 // The main window as built, its choosers and what Submit accepts.
+#include <QDir>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -219,7 +220,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!window.entry("Main", "Submit")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(gui->submit_button->isEnabled(), 30000);
     QCOMPARE(previewRows(gui), 3);
-    QCOMPARE(gui->submit_txt->text(), folder.filePath("three_grouped.csv") + " is created after grouping");
+    QCOMPARE(gui->submit_txt->text(),
+             QDir::toNativeSeparators(folder.filePath("three_grouped.csv")) + " is created after grouping");
   }
 
   void selectedInput_data() {

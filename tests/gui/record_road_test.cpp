@@ -94,7 +94,7 @@ class RecordRoadTest : public QObject {
     auto* text = road->findChild<QPlainTextEdit*>();
     QVERIFY(text != nullptr);
     QVERIFY(text->isReadOnly());
-    QVERIFY(QFontInfo(text->font()).fixedPitch());
+    QVERIFY2(QFontInfo(text->font()).fixedPitch(), qPrintable("a font of fixed width, not " + QFontInfo(text->font()).family()));
     const QString shown = text->toPlainText();
     QCOMPARE(shown, QString::fromStdString(explainedAtLine(grouped.input, static_cast<std::uint64_t>(line))));
     QCOMPARE(shown.trimmed().split('\n').last(), shownCode);

@@ -1,6 +1,7 @@
 // "Run report": when the entry can be chosen, what the report window shows, its chart, and
 // saving the page.
 #include <QDateTime>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -136,7 +137,8 @@ class ReportWindowTest : public QObject {
     // The run's facts, as qelvo-group gives them.
     const qelvo::ReportInfo& info = report->run().info;
     QCOMPARE(QString::fromStdString(info.inputPath), input);
-    QCOMPARE(QString::fromStdString(info.outputPath), folder.filePath("episodes_grouped.csv"));
+    QCOMPARE(QString::fromStdString(info.outputPath),
+             QDir::toNativeSeparators(folder.filePath("episodes_grouped.csv")));
     const QDateTime date = QDateTime::fromString(QString::fromStdString(info.date), Qt::ISODate);
     QVERIFY2(date.isValid(), info.date.c_str());
     QVERIFY(before <= date && date <= after);
@@ -238,7 +240,8 @@ class ReportWindowTest : public QObject {
     window.dialogs->htmlFilesToSave << saved;
     report->saveButton->click();
     // Offered under the name and in the folder where qelvo-group --report would write it.
-    QCOMPARE(window.dialogs->suggestedHtmlFiles, QStringList{folder.filePath("out/episodes_report.html")});
+    QCOMPARE(window.dialogs->suggestedHtmlFiles,
+             QStringList{QDir::toNativeSeparators(folder.filePath("out/episodes_report.html"))});
     const qelvo::RunSummary expected = summaryOf(input);
     const std::string html = qelvo::reportHtml(expected, qelvo::warningsOf(expected), report->run().info);
     QCOMPARE(readAll(saved), QByteArray::fromStdString(html));

@@ -1,6 +1,7 @@
 // Runs through the window: progress, preview, completion message, failures, and the window
 // destroyed while a run is under way.
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -149,7 +150,9 @@ class WindowRunTest : public QObject {
     QVERIFY(!window.entry("Main", "Submit")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(gui->submit_button->isEnabled(), kRunTimeoutMs);
 
-    const QString outputPath = folderChosen ? outputFolder.path() + "/episodes_grouped.csv" : "episodes_grouped.csv";
+    // The grouped file's path as the system writes it ("\\" on Windows).
+    const QString outputPath =
+        QDir::toNativeSeparators(folderChosen ? outputFolder.filePath("episodes_grouped.csv") : "episodes_grouped.csv");
     const QString status = outputPath + " is created after grouping";
     QCOMPARE(gui->submit_txt->text(), status);
     QCOMPARE(gui->submit_txt->cursorPosition(), 0);
@@ -230,7 +233,8 @@ class WindowRunTest : public QObject {
     QCOMPARE(sentences.size(), 2);
     QVERIFY(sentences[0].startsWith("most records have one field and hold semicolons"));
     QVERIFY(sentences[1].startsWith("3 of 3 records were graded \"999Z\""));
-    QCOMPARE(statusWhenWarned, folder.filePath("export_grouped.csv") + " is created after grouping");
+    QCOMPARE(statusWhenWarned,
+             QDir::toNativeSeparators(folder.filePath("export_grouped.csv")) + " is created after grouping");
     QVERIFY(QFileInfo::exists(folder.filePath("export_grouped.csv")));
   }
 
@@ -271,8 +275,10 @@ class WindowRunTest : public QObject {
 
     qelvo::RunRequest request;
     request.inputPath = input.toStdString();
-    request.outputPath = (folder.filePath(folderName) + "/" + QFileInfo(inputName).completeBaseName() +
-                          "_grouped.csv").toStdString();
+    request.outputPath =
+        QDir::toNativeSeparators(QDir(folder.filePath(folderName)).filePath(QFileInfo(inputName).completeBaseName() +
+                                                                              "_grouped.csv"))
+            .toStdString();
     const qelvo::Result<qelvo::GroupingResult> expected = qelvo::GroupingRun::perform(request);
     QVERIFY(!expected.ok());
     const QString message = QString::fromStdString(expected.error().message());
@@ -306,7 +312,8 @@ class WindowRunTest : public QObject {
     gui->selectoutput_button->click();
     gui->submit_button->click();
     QTRY_VERIFY_WITH_TIMEOUT(gui->submit_button->isEnabled(), kRunTimeoutMs);
-    QCOMPARE(gui->submit_txt->text(), folder.filePath("later_grouped.csv") + " is created after grouping");
+    QCOMPARE(gui->submit_txt->text(),
+             QDir::toNativeSeparators(folder.filePath("later_grouped.csv")) + " is created after grouping");
     QCOMPARE(gui->tree->model()->rowCount(), 5);
   }
 
@@ -334,7 +341,8 @@ class WindowRunTest : public QObject {
 
     QVERIFY(QFile::exists(folder.filePath("first/first_grouped.csv")));
     QVERIFY(filesIn(folder.filePath("second")).isEmpty());
-    QCOMPARE(gui->submit_txt->text(), folder.filePath("first/first_grouped.csv") + " is created after grouping");
+    QCOMPARE(gui->submit_txt->text(),
+             QDir::toNativeSeparators(folder.filePath("first/first_grouped.csv")) + " is created after grouping");
     QCOMPARE(gui->tree->model()->rowCount(), 4);
     QCOMPARE(gui->outputpath, folder.filePath("second"));
     QCOMPARE(gui->select_txt->text(), folder.filePath("typed.csv"));

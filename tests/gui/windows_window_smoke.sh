@@ -39,7 +39,8 @@ if [ ! -f "$WINEPREFIX/.qelvo-prefix-ready" ]; then
   touch "$WINEPREFIX/.qelvo-prefix-ready"
 fi
 status=0
-timeout 300 wine "$driver" "$(winepath -w "$input")" "$(winepath -w "$screenshot")" >driver.out 2>driver.err || status=$?
+timeout 300 wine "$driver" "$(winepath -w "$input")" "$(winepath -w "$screenshot")" >driver.crlf 2>driver.err || status=$?
+tr -d '\r' <driver.crlf >driver.out  # a Windows program ends its lines with CR LF
 cat driver.out
 if [ "$status" -ne 0 ]; then
   echo "smoke: the screenshot driver ended with status $status" >&2
@@ -65,7 +66,9 @@ if [ -z "$window" ]; then
   exit 1
 fi
 echo "smoke: qelvo-grouper.exe shows its main window"
-xdotool windowclose "$window"
+# Closed as a user closes it, with Alt+F4 (which wine turns into the window's close
+# command); no window manager runs here to ask it politely.
+xdotool windowfocus --sync "$window" key --clearmodifiers alt+F4
 for _ in $(seq 1 60); do
   kill -0 "$grouper_pid" 2>/dev/null || break
   sleep 1
