@@ -43,6 +43,10 @@ echo "package: $dist/$deb"
 # The Windows zip: one folder, as installed.
 name="qelvo-grouper-$version-win64"
 cmake --install "$root/build-windows" --prefix "$work/zip/$name" >/dev/null
+# Without their symbols the programs and DLLs take a third of the room (the runtime DLLs
+# come with theirs).
+find "$work/zip/$name" -type f \( -name '*.exe' -o -name '*.dll' \) -print0 \
+  | xargs -0 x86_64-w64-mingw32-strip --strip-unneeded
 (cd "$work/zip" && cmake -E tar cf "$work/$name.zip" --format=zip "$name")
 mv "$work/$name.zip" "$dist/$name.zip"
 echo "package: $dist/$name.zip"

@@ -1,13 +1,11 @@
 #!/usr/bin/env bash
-# The Windows build (scripts/build-windows.sh): every core test run by CTest under wine,
-# without a display.
-#
-# The window's Windows build (its Qt tests under wine, and the real window on Windows' own
-# platform on a virtual display) is left out until it has run here from start to end:
-# build-windows.sh without --without-window builds it.
+# The Windows build (scripts/build-windows.sh, which builds Qt for Windows once, about 20
+# minutes, then reuses it): every test run by CTest under wine, the core's and the window's
+# on Qt's offscreen platform without a display, and one smoke run of the real window on
+# Windows' own platform on a virtual display.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-"$root/scripts/build-windows.sh" --without-window
+"$root/scripts/build-windows.sh"
 # shellcheck source=../windows-env.sh
 source "$root/scripts/windows-env.sh"
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The packages, made by scripts/package.sh into a scratch folder, unpacked and run
-# (tests/packaging/). The Windows zip joins when the window's Windows build does (see
-# 30-windows.sh): `package.sh` without --deb, then zip_package_test.sh.
+# (tests/packaging/): the .deb with its qelvo-group, the Windows zip in fresh wine prefixes.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 dist="$(mktemp -d)"
 trap 'rm -rf "$dist"' EXIT
-QELVO_DIST_DIR="$dist" "$root/scripts/package.sh" --deb
+QELVO_DIST_DIR="$dist" "$root/scripts/package.sh"
 shopt -s nullglob
 debs=("$dist"/qelvo-grouper_*_amd64.deb)
+zips=("$dist"/qelvo-grouper-*-win64.zip)
 [ ${#debs[@]} -eq 1 ] || { echo "packages: expected one .deb in $dist" >&2; exit 1; }
+[ ${#zips[@]} -eq 1 ] || { echo "packages: expected one .zip in $dist" >&2; exit 1; }
 bash "$root/tests/packaging/deb_package_test.sh" "${debs[0]}" "$root/build/cli/qelvo-group" "$root/examples/input.csv"
+bash "$root/tests/packaging/zip_package_test.sh" "${zips[0]}" \
+  "$root/build-windows/tests/gui/qelvo-screenshot-driver.exe" "$root/build/cli/qelvo-group" "$root/examples/input.csv"

@@ -58,7 +58,7 @@ grouped="$(basename "$input" .csv)_grouped.csv"
 
 wine "$grouper" >grouper.out 2>&1 &
 grouper_pid=$!
-window="$(timeout 120 xdotool search --sync --name "^$title\$" | head -n 1)" || true
+window="$(timeout 120 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)" || true
 if [ -z "$window" ]; then
   echo "smoke: qelvo-grouper.exe showed no window titled \"$title\" within 120 s" >&2
   cat grouper.out >&2
