@@ -490,11 +490,13 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
       if (scan->fields > kFieldCount) return tooManyFields(name, recordLine, scan->fields, p, end);
       reader.storeCodes(codes, row);
+#ifndef QELVO_WITHOUT_SUMMARY
       std::size_t idSize = scan->idSize;
       if (idSize == RecordScan::kUnknown) {
         idSize = static_cast<std::size_t>((*p == '"' ? fieldEnd(p, end) : unquotedFieldEnd(p)) - p);
       }
       file.idKeys[row] = idKeyInBlock(p, idSize);
+#endif
       const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
                                       : scan->fields != kFieldCount ? EpisodeTable::kPlain
                                                                     : EpisodeTable::kVerbatim;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "classification/normalise.h"
 #include "episode_file/class_codes.h"
 
 namespace qelvo {
@@ -13,6 +14,13 @@ namespace {
 
 constexpr std::array<std::string_view, FieldQuality::kInstruments> kInstrumentNames{"HoNOSCA", "HoNOS", "HoNOS 65+",
                                                                                     "LSP-16"};
+
+#ifdef QELVO_WITHOUT_SUMMARY
+// A build for measuring what the summary costs: the stages' own work only.
+constexpr bool kCounting = false;
+#else
+constexpr bool kCounting = true;
+#endif
 
 /// The instrument (0 to 3) of item field f.
 std::size_t instrumentOf(std::size_t f) {
@@ -164,6 +172,7 @@ SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records, Colu
 }
 
 void SummaryCounter::countAndNormaliseCodes(GroupingTable& table, ColumnMemory& memory) {
+  if (!kCounting) return normaliseCodes(table);
   if (table.size() > 0) {
     for (const std::size_t f : {field::setting, field::ageGroup, field::phase}) {
       summary_.firstRecordKeyCodes += isValidCodeForm(f, table.fields.digit(f, 0)) ? 1 : 0;
@@ -173,6 +182,7 @@ void SummaryCounter::countAndNormaliseCodes(GroupingTable& table, ColumnMemory& 
 }
 
 void SummaryCounter::countAndNormaliseItems(GroupingTable& table, ColumnMemory& memory) {
+  if (!kCounting) return normaliseItems(table);
   qelvo::countAndNormaliseItems(table, quality_, marks_);
   // The first rows with invalid codes, one by one; the rest only counted, many at a time.
   std::size_t r = 0;
@@ -188,16 +198,20 @@ void SummaryCounter::countAndNormaliseItems(GroupingTable& table, ColumnMemory& 
 }
 
 void SummaryCounter::countCompleteHonosRatings(const GroupingTable& table) {
+  if (!kCounting) return;
   summary_.instruments[0].complete = countEqual(table.honoscaCount, kHonoscaItems);
   summary_.instruments[1].complete = countEqual(table.honosCount, kHonosItems);
   summary_.instruments[2].complete = countEqual(table.honos65Count, kHonos65Items);
 }
 
 void SummaryCounter::countCompleteLsp16Ratings(const GroupingTable& table) {
+  if (!kCounting) return;
   summary_.instruments[3].complete = countEqual(table.lsp16ComplexityStatus, 0);
 }
 
-void SummaryCounter::findRepeatedIds(ColumnMemory& memory) { repeatedIds_.findKeys(idKeys_, memory); }
+void SummaryCounter::findRepeatedIds(ColumnMemory& memory) {
+  if (kCounting) repeatedIds_.findKeys(idKeys_, memory);
+}
 
 void SummaryCounter::releaseIdKeys(ColumnMemory& memory) {
   if (idKeys_.get_allocator().memory() == &memory) {
@@ -207,9 +221,12 @@ void SummaryCounter::releaseIdKeys(ColumnMemory& memory) {
   }
 }
 
-void SummaryCounter::countClassCodes(std::span<const ClassCode> codes) { classCodes_.add(codes); }
+void SummaryCounter::countClassCodes(std::span<const ClassCode> codes) {
+  if (kCounting) classCodes_.add(codes);
+}
 
 void SummaryCounter::countUngrouped(const GroupingTable& table) {
+  if (!kCounting) return;
   summary_.classCodes = classCodes_.counts();
 
   // groupingStatus 1 means an invalid setting, whatever the age group: the normalised age
@@ -243,6 +260,7 @@ void SummaryCounter::countUngrouped(const GroupingTable& table) {
 }
 
 std::optional<RunError> SummaryCounter::tallyInvalidTexts(const EpisodeTable& records) {
+  if (!kCounting) return std::nullopt;
   if (invalidRows_.empty()) return std::nullopt;
   const std::size_t reach = std::min(records.size(), std::max(kTextReach, invalidRows_.front() + 1));
   EpisodeTable::Walk walk = records.walk();
@@ -271,6 +289,7 @@ std::optional<RunError> SummaryCounter::tallyInvalidTexts(const EpisodeTable& re
 }
 
 std::optional<RunError> SummaryCounter::resolveRepeatedIds(const EpisodeTable& records) {
+  if (!kCounting) return std::nullopt;
   return repeatedIds_.resolve(records, summary_);
 }
 

@@ -17,5 +17,8 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 # Under load, wine now and then fails to start a program at all (no output, 0.05 s; seen
-# once, in a full CI run); a test that fails is run again, up to three times in all.
-ctest --test-dir "$qelvo_windows_build" --output-on-failure --parallel 2 --repeat until-pass:3
+# once, in a full CI run), or a program hangs without using the processor (seen with a
+# core test that takes 0.1 s, twice in a row, then it passed; and with a window test). So a
+# test that has not ended after 60 seconds (the window's tests set 120) is stopped, and a
+# test that fails is run again, up to four times in all.
+ctest --test-dir "$qelvo_windows_build" --output-on-failure --parallel 2 --timeout 60 --repeat until-pass:4
