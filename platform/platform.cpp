@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
-#include <stop_token>
 #include <thread>
 #include <cstring>
 #include <random>
@@ -198,11 +197,16 @@ struct AtomicFile::Handle {
   // (0.06 s for 100 MB); flushing each 16 MB as soon as it is written, on a thread of its
   // own, leaves commit the last few. The bytes and the order of writing are unchanged, and
   // commit still flushes and checks before the file takes its name.
+  // The thread stops on a flag of its own, not through a stop_token: with a stop_token, the
+  // waiting thread and the stopping one meet in a semaphore that GCC 12's library for
+  // Windows implements without a system wait, and there, now and then, neither woke (seen
+  // under wine: the run hung when it stopped the thread).
   static constexpr std::uint64_t kFlushEvery = std::uint64_t{16} << 20;
   std::mutex mutex;
-  std::condition_variable_any wake;
+  std::condition_variable wake;
   std::uint64_t written = 0;  // bytes written so far, under `mutex`
-  std::jthread flusher;
+  bool stopping = false;      // under `mutex`
+  std::thread flusher;
 
   void flushToDisk() const {
 #ifdef _WIN32
@@ -213,11 +217,12 @@ struct AtomicFile::Handle {
     // A failure here shows again at commit's flush, which reports it.
   }
 
-  void flushWhileWriting(std::stop_token stop) {
+  void flushWhileWriting() {
     std::uint64_t flushed = 0;
     std::unique_lock lock(mutex);
     for (;;) {
-      if (!wake.wait(lock, stop, [&] { return written - flushed >= kFlushEvery; })) return;
+      wake.wait(lock, [&] { return stopping || written - flushed >= kFlushEvery; });
+      if (stopping) return;
       const std::uint64_t upTo = written;
       lock.unlock();
       flushToDisk();
@@ -226,13 +231,22 @@ struct AtomicFile::Handle {
     }
   }
 
+  Handle() = default;
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { stopFlusher(); }
+
   void startFlusher() {
-    flusher = std::jthread([this](std::stop_token stop) { flushWhileWriting(stop); });
+    flusher = std::thread([this] { flushWhileWriting(); });
   }
   /// Ends the flushing thread; call before the file is closed.
   void stopFlusher() {
     if (!flusher.joinable()) return;
-    flusher.request_stop();
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_one();
     flusher.join();
   }
   void addWritten(std::uint64_t bytes) {

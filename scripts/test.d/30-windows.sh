@@ -17,8 +17,7 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 # Under load, wine now and then fails to start a program at all (no output, 0.05 s; seen
-# once, in a full CI run), or a program hangs without using the processor (seen with a
-# core test that takes 0.1 s, twice in a row, then it passed; and with a window test). So a
-# test that has not ended after 60 seconds (the window's tests set 120) is stopped, and a
-# test that fails is run again, up to four times in all.
+# once, in a full CI run); a test that fails is run again, up to four times in all. A test
+# that has not ended after 60 seconds (the window's tests set 120) is stopped: a hang must
+# not hold the suite (one was a real one, in stopping a thread, now mended; see AtomicFile).
 ctest --test-dir "$qelvo_windows_build" --output-on-failure --parallel 2 --timeout 60 --repeat until-pass:4

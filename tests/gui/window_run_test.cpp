@@ -61,7 +61,7 @@ QStringList filesIn(const QString& folder) {
 struct HeldRun {
   struct State {
     std::mutex mutex;
-    std::condition_variable_any changed;
+    std::condition_variable changed;
     bool released = false;
     std::atomic<bool> held{false};
     std::atomic<bool> stopped{false};
@@ -77,7 +77,11 @@ struct HeldRun {
         if (percent != 10) return;
         std::unique_lock lock(state->mutex);
         state->held = true;
-        state->changed.wait(lock, request->stop, [this] { return state->released; });
+        // Looks at the stop request now and then rather than waiting on it: GCC 12's library
+        // for Windows can lose the wake-up of a wait on a stop_token (see AtomicFile).
+        while (!state->changed.wait_for(lock, std::chrono::milliseconds(5), [this] { return state->released; })) {
+          if (request->stop.stop_requested()) return;
+        }
       }
     };
     GateSink gate;
