@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "classification/weight_table.h"
+#include "platform/interrupt_cleanup.h"
 #include "run/build_settings.h"
 #include "run/number_format.h"
 
@@ -18,6 +19,8 @@ inline constexpr bool RUN_GUI = QELVO_RUN_GUI != 0;
 
 int main(int argc, char** argv) {
   const double start_time = qelvo::wallClockSeconds();
+  // Stopped by Ctrl-C or a signal, neither front end leaves a temporary file behind.
+  qelvo::platform::removeTemporaryFilesOnInterrupt();
   qelvo::WeightTable::instance();  // built before either front end begins; read-only afterwards
 
 #if QELVO_RUN_GUI

@@ -1,5 +1,6 @@
 #include "cli/group_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +8,10 @@
 #include <optional>
 #include <ostream>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/explain_command.h"
+#include "cli/terminal_text.h"
 #include "run/build_settings.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
@@ -32,7 +36,8 @@ constexpr const char* kUsage =
     "Groups each episode file (CSV, 59 fields a record, no header line) and writes\n"
     "<stem>_grouped.csv into DIR, or beside the input file when -o is not given.\n"
     "\n"
-    "  -o DIR, --output DIR  folder that receives the grouped files\n"
+    "  -o DIR, --output DIR  folder that receives the grouped files (made when it does\n"
+    "                        not exist); also -oDIR and --output=DIR\n"
     "  --stage-times         print how long each stage of each run took\n"
     "  --report              also write <stem>_report.html and <stem>_report.json beside\n"
     "                        each grouped file: what the run counted, and its warnings\n"
@@ -41,24 +46,24 @@ constexpr const char* kUsage =
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
-    "Exit status: 0 every file grouped, 1 some file failed, 2 usage error.\n";
+    "Exit status: 0 every file grouped, 1 some file failed, 2 usage error; stopped by\n"
+    "Ctrl-C or a signal, it removes its temporary files and exits with 128 + the signal\n"
+    "(130 for Ctrl-C).\n";
 
-/// A progress bar on a terminal, redrawn in place.
+/// A progress bar on a terminal, redrawn in place on one line that fits its width.
 class TerminalProgress : public ProgressSink {
  public:
-  TerminalProgress(std::ostream& err, std::string label) : err_(err), label_(std::move(label)) {}
+  TerminalProgress(std::ostream& err, std::string label, int columns)
+      : err_(err), label_(std::move(label)), columns_(columns) {}
   void report(int percent) override {
-    constexpr int kWidth = 30;
-    const int filled = percent * kWidth / 100;
-    err_ << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-         << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent << "% " << label_
-         << std::flush;
+    err_ << '\r' << progressLine(percent, label_, columns_) << "\x1b[K" << std::flush;
   }
   void clear() { err_ << "\r\x1b[K" << std::flush; }
 
  private:
   std::ostream& err_;
   std::string label_;
+  int columns_;
 };
 
 /// Passes every report on and remembers when it came: the time between two reports is
@@ -142,121 +147,164 @@ std::string groupedFilePath(const std::string& inputPath, const std::string& out
   return platform::utf8FromPath(folder / platform::pathFromUtf8(name));
 }
 
-int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                    bool errIsTerminal) {
+namespace {
+
+struct GroupOptions {
   std::string outputFolder;
   std::vector<std::string> inputs;
-  bool optionsEnded = false;
   bool stageTimes = false;
   bool report = false;
   std::optional<std::string> explainLine;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!optionsEnded && (arg == "-h" || arg == "--help")) {
+};
+
+/// Reads the options as people type them (`-o DIR`, `-oDIR`, `--output DIR`,
+/// `--output=DIR`, `--` before files that start with a dash). Returns the exit status when
+/// the command ends here: 0 after --help or --version, 2 after a usage error.
+std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptions& options, std::ostream& out,
+                                std::ostream& err) {
+  CLI::App app("", "qelvo-group");
+  app.set_help_flag();  // our own usage text, not the one CLI11 would compose
+  bool help = false;
+  bool version = false;
+  std::string explainLine;
+  const auto once = CLI::MultiOptionPolicy::Throw;
+  app.add_flag("-h,--help", help)->multi_option_policy(once);
+  app.add_flag("--version", version)->multi_option_policy(once);
+  app.add_option("-o,--output", options.outputFolder)->type_name("DIR")->multi_option_policy(once);
+  app.add_flag("--stage-times", options.stageTimes)->multi_option_policy(once);
+  app.add_flag("--report", options.report)->multi_option_policy(once);
+  CLI::Option* explain = app.add_option("--explain", explainLine)->type_name("LINE")->multi_option_policy(once);
+  app.add_option("FILE", options.inputs);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    // --help next to a mistake still shows the help.
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
       out << kUsage;
       return 0;
     }
-    if (!optionsEnded && arg == "--version") {
-      out << "qelvo-group " << kVersion << '\n';
-      return 0;
-    }
-    if (!optionsEnded && (arg == "-o" || arg == "--output")) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        err << "qelvo-group: " << arg << " needs a folder\n" << kUsage;
-        return 2;
-      }
-      outputFolder = args[++i];
-    } else if (!optionsEnded && arg == "--explain") {
-      if (i + 1 >= args.size()) {
-        err << "qelvo-group: --explain needs a line number\n" << kUsage;
-        return 2;
-      }
-      explainLine = args[++i];
-    } else if (!optionsEnded && arg == "--stage-times") {
-      stageTimes = true;
-    } else if (!optionsEnded && arg == "--report") {
-      report = true;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      err << "qelvo-group: unknown option " << arg << '\n' << kUsage;
-      return 2;
-    } else {
-      inputs.push_back(arg);
-    }
+    err << "qelvo-group: " << oneLine(error.what()) << '\n' << kUsage;
+    return 2;
   }
-  if (inputs.empty()) {
+  if (help) {
+    out << kUsage;
+    return 0;
+  }
+  if (version) {
+    out << "qelvo-group " << kVersion << '\n';
+    return 0;
+  }
+  if (app.count("--output") > 0 && options.outputFolder.empty()) {
+    err << "qelvo-group: -o needs a folder\n" << kUsage;
+    return 2;
+  }
+  if (explain->count() > 0) options.explainLine = explainLine;
+  if (options.inputs.empty()) {
     err << "qelvo-group: no episode file given\n" << kUsage;
     return 2;
   }
-  if (explainLine) {
-    if (inputs.size() != 1 || !outputFolder.empty() || stageTimes || report) {
-      err << "qelvo-group: --explain takes one episode file and no other option\n" << kUsage;
-      return 2;
-    }
-    return runExplainCommand(*explainLine, inputs.front(), out, err);
+  if (options.explainLine &&
+      (options.inputs.size() != 1 || !options.outputFolder.empty() || options.stageTimes || options.report)) {
+    err << "qelvo-group: --explain takes one episode file and no other option\n" << kUsage;
+    return 2;
   }
+  return std::nullopt;
+}
+
+/// Creates the output folder, with its parents, when it does not exist. A folder that
+/// cannot be created is the reason why each file is not grouped.
+std::optional<std::string> makeOutputFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path path = platform::pathFromUtf8(folder);
+  std::error_code ec;
+  if (fs::status(path, ec).type() != fs::file_type::not_found) return std::nullopt;  // AtomicFile tells the rest
+  fs::create_directories(path, ec);
+  if (!ec) return std::nullopt;
+  return "the output folder " + folder + " cannot be created (" + ec.message() +
+         "); choose a folder you may write to, or create it first";
+}
+
+}  // namespace
+
+int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int terminalColumns) {
+  GroupOptions options;
+  if (const std::optional<int> status = parseOptions(args, options, out, err)) return *status;
+  const std::vector<std::string>& inputs = options.inputs;
+  if (options.explainLine) return runExplainCommand(*options.explainLine, inputs.front(), out, err);
+  const bool onTerminal = terminalColumns > 0;
 
   std::vector<std::string> outputs;
   outputs.reserve(inputs.size());
-  for (const std::string& input : inputs) outputs.push_back(groupedFilePath(input, outputFolder));
+  for (const std::string& input : inputs) outputs.push_back(groupedFilePath(input, options.outputFolder));
   const std::vector<std::optional<std::size_t>> refused = earlierWithSameOutput(outputs);
+  const std::optional<std::string> folderFailure =
+      options.outputFolder.empty() ? std::nullopt : makeOutputFolder(options.outputFolder);
 
-  int status = 0;
+  std::size_t grouped = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const std::string& input = inputs[i];
     if (refused[i]) {
       const std::string& other = inputs[*refused[i]];
-      err << "qelvo-group: " << input << ": not grouped: ";
+      err << "qelvo-group: " << oneLine(input) << ": not grouped: ";
       if (samePathKey(input) == samePathKey(other)) {
-        err << "the same file as " << other << ", given before\n";
+        err << "the same file as " << oneLine(other) << ", given before\n";
       } else {
-        err << "its grouped file " << outputs[i] << " would replace that of " << other
+        err << "its grouped file " << oneLine(outputs[i]) << " would replace that of " << oneLine(other)
             << "; group files of the same name into different folders (-o DIR), one call for each folder\n";
       }
-      status = 1;
+      continue;
+    }
+    if (folderFailure) {
+      err << "qelvo-group: " << oneLine(input) << ": not grouped: " << oneLine(*folderFailure) << '\n';
       continue;
     }
     RunRequest request;
     request.inputPath = input;
     request.outputPath = outputs[i];
-    TerminalProgress progress(err, input);
-    StageClock clock(errIsTerminal ? &progress : nullptr);
-    if (errIsTerminal) request.sink = &progress;
-    if (stageTimes) request.sink = &clock;
+    TerminalProgress progress(err, input, terminalColumns);
+    StageClock clock(onTerminal ? &progress : nullptr);
+    if (onTerminal) request.sink = &progress;
+    if (options.stageTimes) request.sink = &clock;
 
     const auto startedAt = std::chrono::system_clock::now();
     const auto started = std::chrono::steady_clock::now();
     const Result<GroupingResult> result = GroupingRun::perform(request);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (errIsTerminal) progress.clear();
+    if (onTerminal) progress.clear();
     if (!result) {
-      err << "qelvo-group: " << result.error().message() << '\n';
-      status = 1;
+      err << "qelvo-group: " << oneLine(result.error().message()) << '\n';
       continue;
     }
     char timing[32];
     std::snprintf(timing, sizeof timing, "%.3f", seconds);
-    err << input << ": " << result->size() << (result->size() == 1 ? " record" : " records") << " grouped into "
-        << request.outputPath << " in " << timing << " s\n";
-    if (stageTimes) err << input << ": " << clock.summary() << '\n';
+    err << oneLine(input) << ": " << result->size() << (result->size() == 1 ? " record" : " records")
+        << " grouped into " << oneLine(request.outputPath) << " in " << timing << " s\n";
+    if (options.stageTimes) err << oneLine(input) << ": " << clock.summary() << '\n';
     const std::vector<RunWarning> warnings = warningsOf(result->summary);
     for (const RunWarning& warning : warnings) {
-      err << "qelvo-group: warning: " << input << ": " << warning.message << '\n';
+      err << "qelvo-group: warning: " << oneLine(input) << ": " << oneLine(warning.message) << '\n';
     }
-    if (report) {
+    if (options.report) {
       ReportInfo info;
       info.inputPath = input;
       info.outputPath = request.outputPath;
       info.date = localDateTime(startedAt);
       info.seconds = seconds;
       if (std::optional<RunError> failure = writeReports(result->summary, warnings, info)) {
-        err << "qelvo-group: " << failure->message() << '\n';
-        status = 1;
+        err << "qelvo-group: " << oneLine(failure->message()) << '\n';
+        continue;
       }
     }
+    ++grouped;
   }
-  return status;
+  const std::size_t notGrouped = inputs.size() - grouped;
+  if (inputs.size() > 1) {
+    err << grouped << (grouped == 1 ? " file" : " files") << " grouped, " << notGrouped << " not\n";
+  }
+  return notGrouped == 0 ? 0 : 1;
 }
 
 }  // namespace qelvo

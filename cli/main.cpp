@@ -4,10 +4,17 @@
 
 #include "classification/weight_table.h"
 #include "cli/group_command.h"
+#include "platform/interrupt_cleanup.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
+  qelvo::platform::removeTemporaryFilesOnInterrupt();
   qelvo::WeightTable::instance();
   const std::vector<std::string> args = qelvo::platform::commandLineArguments(argc, argv);
-  return qelvo::runGroupCommand(args, std::cout, std::cerr, qelvo::platform::isTerminal(stderr));
+  int columns = 0;
+  if (qelvo::platform::isTerminal(stderr)) {
+    columns = qelvo::platform::terminalColumns(stderr);
+    if (columns <= 0) columns = 80;  // a terminal that does not tell its width
+  }
+  return qelvo::runGroupCommand(args, std::cout, std::cerr, columns);
 }

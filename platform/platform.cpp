@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include "platform/interrupt_cleanup.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -111,6 +114,19 @@ bool isTerminal(std::FILE* stream) {
          SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 #else
   return ::isatty(::fileno(stream)) != 0;
+#endif
+}
+
+int terminalColumns(std::FILE* stream) {
+#ifdef _WIN32
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(handle, &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+#else
+  winsize size{};
+  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 #endif
 }
 
@@ -207,6 +223,8 @@ struct AtomicFile::Handle {
   std::uint64_t written = 0;  // bytes written so far, under `mutex`
   bool stopping = false;      // under `mutex`
   std::thread flusher;
+  // Removes the temporary file when the program is stopped while it is written.
+  std::optional<InterruptCleanup> cleanup;
 
   void flushToDisk() const {
 #ifdef _WIN32
@@ -318,10 +336,13 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
     suffix += ".partial";
     fs::path temporary = target;
     temporary += pathFromUtf8(suffix);
+    handle->cleanup.emplace(temporary);
 #ifdef _WIN32
-    handle->file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // DELETE: an interrupt removes the file through this handle while it is open.
+    handle->file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle->file != INVALID_HANDLE_VALUE) {
+      handle->cleanup->setHandle(handle->file);
       handle->startFlusher();
       return std::unique_ptr<AtomicFile>(new AtomicFile(destination, what, std::move(temporary), std::move(handle)));
     }
@@ -375,6 +396,7 @@ std::optional<RunError> AtomicFile::finish() {
     if (writeFailure_.empty()) {
 #ifdef _WIN32
       if (!FlushFileBuffers(handle_->file)) writeFailure_ = lastErrorText();
+      handle_->cleanup->setHandle(nullptr);
       if (!CloseHandle(handle_->file) && writeFailure_.empty()) writeFailure_ = lastErrorText();
       handle_->file = INVALID_HANDLE_VALUE;
 #else
@@ -407,6 +429,7 @@ std::optional<RunError> AtomicFile::commit() {
     return RunError{destination_, 0, what_ + " could not replace the file at its path (" + reason +
                                          "); close any program that has it open and run again"};
   }
+  handle_->cleanup->forget();
   temporary_.clear();
   return std::nullopt;
 }
@@ -415,6 +438,7 @@ void AtomicFile::discard() {
   if (handle_) handle_->stopFlusher();
 #ifdef _WIN32
   if (handle_ && handle_->file != INVALID_HANDLE_VALUE) {
+    if (handle_->cleanup) handle_->cleanup->setHandle(nullptr);
     CloseHandle(handle_->file);
     handle_->file = INVALID_HANDLE_VALUE;
   }
@@ -427,6 +451,7 @@ void AtomicFile::discard() {
   if (!temporary_.empty()) {
     std::error_code ec;
     fs::remove(temporary_, ec);
+    if (handle_ && handle_->cleanup) handle_->cleanup->forget();
     temporary_.clear();
   }
 }

@@ -89,6 +89,10 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 /// a console, whose virtual-terminal processing this turns on).
 bool isTerminal(std::FILE* stream);
 
+/// The width in characters of the terminal that `stream` writes to; 0 when it is none or
+/// does not tell.
+int terminalColumns(std::FILE* stream);
+
 /// A plain-words reason for the last failed system call (errno or its Windows equivalent).
 std::string lastErrorText();
 

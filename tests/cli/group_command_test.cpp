@@ -28,7 +28,18 @@ Outcome group(const std::vector<std::string>& args) {
 }
 
 TEST(GroupCommand, UsageErrorsExitWith2) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"-o"}, {"--bogus", "a.csv"}, {"-o", "dir"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-o"},
+      {"--bogus", "a.csv"},
+      {"-o", "dir"},
+      {"-o", "", "a.csv"},
+      {"-o", "one", "-o", "two", "a.csv"},
+      {"--output=one", "-otwo", "a.csv"},
+      {"--report", "--report", "a.csv"},
+      {"--explain", "3", "--explain", "4", "a.csv"},
+      {"--explain", "3", "--report", "a.csv"},
+  };
   for (const auto& args : cases) {
     const Outcome outcome = group(args);
     EXPECT_EQ(outcome.status, 2);
@@ -41,6 +52,23 @@ TEST(GroupCommand, HelpAndVersion) {
   EXPECT_EQ(group({"--help"}).status, 0);
   EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] FILE..."), std::string::npos);
   EXPECT_EQ(group({"--version"}).out, "qelvo-group 1.1.0\n");
+  EXPECT_EQ(group({"--bogus", "--help"}).status, 0);
+}
+
+// Every way people write the output folder sends the grouped file there.
+TEST(GroupCommand, OutputFolderAsPeopleTypeIt) {
+  test::TempFolder folder;
+  const std::string input = folder.write("in/a.csv", "x\n");
+  const std::string out = folder.path("out");
+  const std::vector<std::vector<std::string>> forms = {
+      {"-o", out, input}, {"-o" + out, input}, {"--output", out, input}, {"--output=" + out, input},
+      {input, "-o", out}, {"-o", out, "--", input}};
+  for (const auto& args : forms) {
+    std::filesystem::remove_all(folder.fsPath("out"));
+    const Outcome outcome = group(args);
+    EXPECT_EQ(outcome.status, 0) << args[0] << "\n" << outcome.err;
+    EXPECT_EQ(folder.entries("out"), std::vector<std::string>{"a_grouped.csv"}) << args[0];
+  }
 }
 
 TEST(GroupCommand, ReportsAndWarningsBesideTheGroupedFile) {
@@ -76,23 +104,69 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
   const std::string a = folder.write("in/a.csv", "x\ny\n");
   const std::string bad = folder.write("in/bad.csv", "ok\n\"open\n");
   const std::string b = folder.write("in/b.data.csv", "z\n");
-  const Outcome outcome = group({"-o", folder.path("out/"), a, bad, b});
-  EXPECT_EQ(outcome.status, 1);  // "out" does not exist yet: every file fails
-  std::filesystem::create_directory(folder.path("out"));
-
-  const Outcome second = group({"-o", folder.path("out"), a, bad, b});
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(folder.entries("out"), (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
-  EXPECT_NE(second.err.find(a + ": 2 records grouped into " + folder.path("out") + pathSeparator() + "a_grouped.csv in "),
+  // The output folder does not exist yet: it is made, with its parents.
+  const std::string out = folder.path("out/deeper/");
+  const Outcome outcome = group({"-o", out, a, bad, b});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(folder.entries("out/deeper"), (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
+  EXPECT_NE(outcome.err.find(a + ": 2 records grouped into " + out + "a_grouped.csv in "), std::string::npos)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("qelvo-group: " + bad + ": line 2: a quoted field has no closing double quote"),
             std::string::npos)
-      << second.err;
-  EXPECT_NE(second.err.find("qelvo-group: " + bad + ": line 2: a quoted field has no closing double quote"),
-            std::string::npos)
-      << second.err;
+      << outcome.err;
+  // One count after the last file, only when several were given.
+  EXPECT_TRUE(outcome.err.ends_with("\n2 files grouped, 1 not\n")) << outcome.err;
 
   const Outcome beside = group({a});
   EXPECT_EQ(beside.status, 0);
   EXPECT_TRUE(std::filesystem::exists(folder.path("in/a_grouped.csv")));
+  EXPECT_EQ(beside.err.find("grouped, "), std::string::npos) << beside.err;
+}
+
+TEST(GroupCommand, AnOutputFolderThatCannotBeMadeFailsEachFile) {
+  test::TempFolder folder;
+  const std::string a = folder.write("in/a.csv", "x\n");
+  const std::string b = folder.write("in/b.csv", "y\n");
+  folder.write("blocker", "a file, where a folder would have to be made\n");
+  const std::string out = folder.path("blocker/out");
+  const Outcome outcome = group({"-o", out, a, b});
+  EXPECT_EQ(outcome.status, 1);
+  for (const std::string& input : {a, b}) {
+    EXPECT_NE(outcome.err.find("qelvo-group: " + input + ": not grouped: the output folder " + out + " cannot be created ("),
+              std::string::npos)
+        << outcome.err;
+  }
+  EXPECT_TRUE(outcome.err.ends_with("\n0 files grouped, 2 not\n")) << outcome.err;
+  EXPECT_EQ(folder.entries(), (std::vector<std::string>{"blocker", "in"}));
+}
+
+// Ids, texts and paths that hold control characters do not break a message into lines.
+TEST(GroupCommand, EveryMessageStaysOneLine) {
+  test::TempFolder folder;
+#ifdef _WIN32
+  const std::string name = "ab.csv";  // Windows takes no control character in a file's name
+  const std::string missing = folder.path("in/none.csv");
+#else
+  const std::string name = "a\tb.csv";
+  const std::string missing = folder.path("in/no\x1f.csv");
+#endif
+  const std::string input = folder.write("in/" + name, "\"two\nlines\",1\n\"two\nlines\",1\n");
+  const Outcome outcome = group({"-o", folder.path("out"), input, missing});
+  EXPECT_EQ(outcome.status, 1);
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < outcome.err.size(); at = outcome.err.find('\n', at) + 1) {
+    const std::string line = outcome.err.substr(at, outcome.err.find('\n', at) - at);
+    ++lines;
+    EXPECT_TRUE(line.starts_with("qelvo-group: ") || line.starts_with(folder.path("in")) ||
+                line == "1 file grouped, 1 not")
+        << line;
+  }
+  EXPECT_EQ(lines, 5u) << outcome.err;  // summary, "999Z" and repeated-id warnings, missing file, count
+  EXPECT_NE(outcome.err.find("\"two\\nlines\""), std::string::npos) << outcome.err;
+#ifndef _WIN32
+  EXPECT_NE(outcome.err.find("a\\tb.csv: 2 records grouped"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("no\\x1f.csv"), std::string::npos) << outcome.err;
+#endif
 }
 
 #ifdef _WIN32

@@ -111,13 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {"qelvo-group: {folder}/episodes.csv: line 1: the record has 60 fields, but an episode record "
                      "has at most 59; its 60th field, ",
                      ", is a class code, so the file looks like a grouped file: group the original extract instead"}},
-        CommandCase{"OutputFolderMissing",
+        CommandCase{"OutputFolderCannotBeMade",
                     [](const TempFolder& f) {
-                      return std::vector<std::string>{"-o", f.path("missing"),
+                      f.write("blocker", "a file where the output folder's parent would have to be\n");
+                      return std::vector<std::string>{"-o", f.path("blocker/missing"),
                                                       f.write("episodes.csv", test::sampleRecord("1") + "\n")};
                     },
                     1,
-                    {"qelvo-group: {folder}/missing/episodes_grouped.csv: the output folder does not exist"}}),
+                    {"qelvo-group: {folder}/episodes.csv: not grouped: the output folder {folder}/blocker/missing "
+                     "cannot be created (",
+                     "); choose a folder you may write to, or create it first"}}),
     [](const ::testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -1,0 +1,100 @@
+// qelvo-group stopped by a signal while it writes: its temporary files go, every file that
+// was there before stays as it was, and it ends with 128 plus the signal's number.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/temp_folder.h"
+
+extern char** environ;
+
+namespace qelvo {
+namespace {
+
+/// An extract large enough that writing its grouped file takes a while: 59 fields a record.
+std::string largeExtract(int records) {
+  std::string fields;
+  for (int f = 1; f < 59; ++f) fields += (f == 2 ? ",2" : ",1");
+  std::string text;
+  text.reserve(static_cast<std::size_t>(records) * (fields.size() + 10));
+  for (int i = 0; i < records; ++i) {
+    text += std::to_string(1000000 + i);
+    text += fields;
+    text += '\n';
+  }
+  return text;
+}
+
+bool holdsPartialFile(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == ".partial") return true;
+  }
+  return false;
+}
+
+class GroupProgramInterrupted : public ::testing::TestWithParam<int> {};
+
+TEST_P(GroupProgramInterrupted, RemovesItsTemporaryFilesAndLeavesTheRest) {
+  const int signal = GetParam();
+  test::TempFolder folder;
+  const std::string input = folder.write("big.csv", largeExtract(600000));
+  folder.write("out/big_grouped.csv", "the grouped file of an earlier run\n");
+  folder.write("out/big_report.html", "the report of an earlier run\n");
+  const test::FolderSnapshot before = test::snapshot(folder.fsPath("out"));
+
+  const std::string program = QELVO_GROUP_EXE;
+  const std::string out = folder.path("out");
+  const char* const argv[] = {program.c_str(), "--report", "-o", out.c_str(), input.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // Wait until the grouped file is being written under its temporary name.
+  int status = 0;
+  bool caught = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (holdsPartialFile(folder.fsPath("out"))) {
+      caught = true;
+      break;
+    }
+    if (waitpid(child, &status, WNOHANG) == child) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (!caught) {
+    ::kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the run was never seen writing its grouped file";
+  }
+  ASSERT_EQ(::kill(child, signal), 0);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by the program";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  EXPECT_EQ(test::snapshot(folder.fsPath("out")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, GroupProgramInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(param.param == SIGINT    ? "CtrlC"
+                                              : param.param == SIGTERM ? "Terminate"
+                                                                       : "HangUp");
+                         });
+
+}  // namespace
+}  // namespace qelvo
+#endif
