@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "gui/marked_text.h"
 #include "gui/window_texts.h"
 #include "platform/platform.h"
 
@@ -50,11 +51,11 @@ QString inPixels(QStringView style) {
   return converted;
 }
 
-/// Replaces the first element `<tag ...>...</tag>` of `page` by what `replace` makes of it;
-/// false when the page has none.
+/// Replaces the first element `<tag ...>...</tag>` of `page` whose start tag begins with
+/// `opening` (`<tag` when empty) by what `replace` makes of it; false when the page has none.
 template <class Replace>
-bool replaceElement(QString& page, const QString& tag, Replace replace) {
-  const qsizetype start = page.indexOf(QLatin1Char('<') + tag);
+bool replaceElement(QString& page, const QString& tag, Replace replace, const QString& opening = {}) {
+  const qsizetype start = page.indexOf(opening.isEmpty() ? QLatin1Char('<') + tag : opening);
   const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
   const qsizetype stop = start < 0 ? -1 : page.indexOf(close, start);
   if (stop < 0) return false;
@@ -70,6 +71,17 @@ QString pageForTheView(const std::string& html, const std::optional<ClassCodeCha
   replaceElement(page, QStringLiteral("style"), [](QStringView style) {
     return inPixels(style).replace(QStringLiteral("</style>"), QString::fromUtf8(kViewStyle) + QStringLiteral("</style>"));
   });
+  // The view has no borders on the left alone and no section elements: the warnings' orange
+  // box becomes a table of a dark strip and the box itself.
+  replaceElement(page, QStringLiteral("section"), [](QStringView section) {
+    const qsizetype start = section.indexOf(QLatin1Char('>')) + 1;
+    const qsizetype stop = section.lastIndexOf(QStringLiteral("</section>"));
+    return QStringLiteral("<table class=\"warnings\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
+                          "style=\"border: 1px solid #f0b35b; margin: 16px 0 19px 0;\"><tr>"
+                          "<td width=\"6\" bgcolor=\"#d97706\"></td>"
+                          "<td bgcolor=\"#fff4e5\" style=\"padding: 8px 16px 10px 16px;\">") +
+           section.mid(start, stop - start).toString() + QStringLiteral("</td></tr></table>");
+  }, QStringLiteral("<section class=\"warnings\""));
   if (chart) {
     replaceElement(page, QStringLiteral("svg"), [&chart](QStringView) {
       const QSize size = chart->size();
@@ -145,7 +157,8 @@ void ReportWindow::saveAsHtml() {
   if (failure) {
     savedLabel->clear();
     dialogs_->inform(this, QString::fromUtf8(kWarningTitle),
-                     QStringLiteral("The report was not saved.\n\n") + fromUtf8(failure->message()));
+                     QStringLiteral("The report was not saved.") + QString::fromUtf8(kRichParagraphBreak) +
+                         markedRichText(failure->message()));
     return;
   }
   savedLabel->setText(QStringLiteral("Saved as ") + chosen);
