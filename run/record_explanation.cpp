@@ -361,7 +361,8 @@ std::string formatExplanation(const RecordExplanation& e) {
       products += (i == 0 ? "" : " + ") + value + "*" + number(w.honosWeight[i]);
     }
     out += item(std::string(instrument.name) + " items",
-                items + " (age group " + std::string(w.ageGroup.view()) + "'s instrument; an invalid item counts as 9)");
+                items + " (age group " + std::string(w.ageGroup.view()) +
+                    "'s instrument; an invalid item counts as 9)");
     const std::string sum = decimal(e.weight);
     out += item("weighted sum", sum + " = " + products);
     // The threshold is compared with the score, the product rounded to 5 decimals: 12, where

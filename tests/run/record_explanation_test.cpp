@@ -165,8 +165,10 @@ TEST_F(RecordExplanationTest, TheWorkedExampleStepByStep) {
            "4. Weight row: setting 2, phase 2, age group 2\n",
            "  honosWeight01..12         0.8 0.8 0.8 1.2 1.2 0.8 0.8 0.8 1 1 1 1\n",
            "  lsp16ComplexityThreshold  12\n",
-           "  HoNOS items               1 1 1 1 1 1 1 1 1 1 1 1 (age group 2's instrument; an invalid item counts as 9)\n",
-           "  weighted sum              11.2 = 1*0.8 + 1*0.8 + 1*0.8 + 1*1.2 + 1*1.2 + 1*0.8 + 1*0.8 + 1*0.8 + 1*1 + 1*1 + "
+           "  HoNOS items               1 1 1 1 1 1 1 1 1 1 1 1 (age group 2's instrument; an invalid item counts "
+           "as 9)\n",
+           "  weighted sum              11.2 = 1*0.8 + 1*0.8 + 1*0.8 + 1*1.2 + 1*1.2 + 1*0.8 + 1*0.8 + 1*0.8 + 1*1 + "
+           "1*1 + "
            "1*1 + 1*1\n",
            "  honosComplexityScore      11.99968 = 11.2 * 1.0714 (to 5 decimals) < threshold 18\n",
            "  lsp16ComplexityScore      48 >= threshold 12\n",
@@ -258,7 +260,9 @@ TEST(RecordExplanationText, SaysWhatAReaderOfTheReadmeCanCheck) {
     SCOPED_TRACE(c.what);
     const std::string text = explainOnlyRecord(c.content);
     for (const std::string& part : c.shown) EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
-    for (const std::string& part : c.notShown) EXPECT_EQ(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    for (const std::string& part : c.notShown) {
+      EXPECT_EQ(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    }
   }
 }
 
