@@ -33,7 +33,10 @@ QString fromUtf8(const std::string& text) {
 /// What the view needs besides the page's style sheet to lay the page out as a browser does:
 /// the body without the margins that centre it in a wide browser window, and the lists of
 /// the field-quality tables, which have no bullets, without the room for bullets.
-constexpr const char* kViewStyle = "body { margin: 0; }\nul.list { -qt-list-indent: 0; }\n";
+constexpr const char* kViewStyle =
+    "body { margin: 0; }\nul.list { -qt-list-indent: 0; }\n"
+    "table.warnings-box { margin-top: 16px; margin-bottom: 19px; }\n"
+    ".warnings-box h2 { color: #8a4b00; border: none; margin: 0 0 5px 0; padding: 0; }\n";
 
 /// The page's style sheet with its lengths in rem, which the view ignores, in pixels (a
 /// browser's rem: 16 pixels).
@@ -68,6 +71,10 @@ bool replaceElement(QString& page, const QString& tag, Replace replace, const QS
 /// becomes the image of `chart`, and the style sheet gives its lengths in pixels.
 QString pageForTheView(const std::string& html, const std::optional<ClassCodeChart>& chart) {
   QString page = fromUtf8(html);
+  // The printed pages' margin boxes: the view prints nothing, and its parser knows no rules
+  // nested in others (in the page's main style sheet they cost it the rules that followed).
+  replaceElement(page, QStringLiteral("style"), [](QStringView) { return QString(); },
+                 QStringLiteral("<style media=\"print\">"));
   replaceElement(page, QStringLiteral("style"), [](QStringView style) {
     return inPixels(style).replace(QStringLiteral("</style>"), QString::fromUtf8(kViewStyle) + QStringLiteral("</style>"));
   });
@@ -76,8 +83,8 @@ QString pageForTheView(const std::string& html, const std::optional<ClassCodeCha
   replaceElement(page, QStringLiteral("section"), [](QStringView section) {
     const qsizetype start = section.indexOf(QLatin1Char('>')) + 1;
     const qsizetype stop = section.lastIndexOf(QStringLiteral("</section>"));
-    return QStringLiteral("<table class=\"warnings\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
-                          "style=\"border: 1px solid #f0b35b; margin: 16px 0 19px 0;\"><tr>"
+    return QStringLiteral("<table class=\"warnings-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
+                          "border=\"1\" style=\"border-color: #f0b35b; border-style: solid;\"><tr>"
                           "<td width=\"6\" bgcolor=\"#d97706\"></td>"
                           "<td bgcolor=\"#fff4e5\" style=\"padding: 8px 16px 10px 16px;\">") +
            section.mid(start, stop - start).toString() + QStringLiteral("</td></tr></table>");

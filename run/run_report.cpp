@@ -625,7 +625,7 @@ std::string reportHtml(const RunSummary& s, const std::vector<RunWarning>& warni
   html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
           "<title>Run report: " + htmlText(shownPlainText(name)) + "</title>\n<style>" + std::string(kStyle) +
-          pageMargins(name) + "</style>\n</head>\n<body>\n";
+          "</style>\n<style media=\"print\">\n" + pageMargins(name) + "</style>\n</head>\n<body>\n";
   html += "<header>\n<h1>Run report: " + htmlText(name) + "</h1>\n";
   appendFacts(html, info, s);
   html += "</header>\n";

@@ -180,6 +180,11 @@ class ReportWindowTest : public QObject {
     // In the page's orange box, as a browser shows it.
     QVERIFY(textOnBackground(report->browser->document(), QColor(0xfff4e5))
                 .contains(QString::fromStdString(warnings[0].sentence())));
+    // Its heading in the box's own brown: the view kept the style sheet's rules to its end.
+    const QTextCursor boxHeading = report->browser->document()->find(
+        "Warning", 0, QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
+    QVERIFY(!boxHeading.isNull());
+    QCOMPARE(boxHeading.charFormat().foreground().color(), QColor(0x8a4b00));
     QVERIFY(warning < text.indexOf("Records graded \"999Z\""));
     QVERIFY(warning < text.indexOf("Field quality"));
     QVERIFY(text.indexOf("Repeated ids") > text.indexOf("Field quality"));

@@ -172,7 +172,10 @@ TEST(ReportHtml, PrintedPagesCarryTheFileNameAndPageNOfM) {
   const std::string html = reportHtml(test::smallSummary(), {}, info);
   const std::size_t page = html.find("@page {\n  @top-left { content: \"Run report: a\\3C b\\3E \\26 c.csv\";");
   EXPECT_NE(page, std::string::npos);
-  EXPECT_LT(page, html.find("</style>"));
+  // In a style sheet for print alone, which the report window leaves out.
+  const std::size_t print = html.find("<style media=\"print\">");
+  EXPECT_LT(print, page);
+  EXPECT_LT(page, html.find("</style>", print));
   EXPECT_NE(html.find("@bottom-right { content: \"page \" counter(page) \" of \" counter(pages);"), std::string::npos);
 }
 
