@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "run/number_format.h"
+
 namespace qelvo {
 
 namespace {
@@ -21,6 +23,9 @@ constexpr std::size_t kOneColumnCodes = 30;
 QString text(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+/// A count as the HTML report's chart writes it.
+QString count(std::uint64_t n) { return text(withThousandsSeparators(n)); }
 
 }  // namespace
 
@@ -48,8 +53,8 @@ ClassCodeChart::ClassCodeChart(Bars bars, const QFont& font) : bars_(std::move(b
   labelWidth_ = widestCode + 10;
   // Room right of the longest bar for its count, and for the last tick's number, half of
   // which reaches past the end of the scale.
-  roomWidth_ = std::max(numbers.horizontalAdvance(QString::number(highest)) + 8,
-                        numbers.horizontalAdvance(QString::number(scale_.end)) / 2 + 4);
+  roomWidth_ = std::max(numbers.horizontalAdvance(count(highest)) + 8,
+                        numbers.horizontalAdvance(count(scale_.end)) / 2 + 4);
   columnWidth_ = kWidth / columns_;
 }
 
@@ -86,7 +91,7 @@ void ClassCodeChart::paint(QPainter& painter) const {
       painter.setPen(QColor(kGridColour));
       painter.drawLine(QPointF(x, top_ - 4), QPointF(x, whole.height()));
       painter.setPen(QColor(kAxisColour));
-      painter.drawText(QRectF(x - 40, 0, 80, top_ - 5), Qt::AlignHCenter | Qt::AlignBottom, QString::number(tick));
+      painter.drawText(QRectF(x - 40, 0, 80, top_ - 5), Qt::AlignHCenter | Qt::AlignBottom, count(tick));
     }
   }
   painter.setPen(QColor(kAxisColour));
@@ -105,7 +110,7 @@ void ClassCodeChart::paint(QPainter& painter) const {
     painter.fillRect(rect, QColor(code == "999Z" ? kUngroupedColour : kBarColour));
     painter.setFont(numberFont_);
     painter.drawText(QRectF(rect.right() + 3, row.top(), roomWidth_ + area, row.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, QString::number(n));
+                     Qt::AlignLeft | Qt::AlignVCenter, count(n));
   }
   painter.restore();
 }

@@ -23,6 +23,7 @@
 
 #include "gui/character_width_line_edit.h"
 #include "gui/help_window.h"
+#include "gui/marked_text.h"
 #include "gui/padded_cell.h"
 #include "gui/preview_columns.h"
 #include "gui/preview_model.h"
@@ -35,6 +36,7 @@
 #include "gui/window_texts.h"
 #include "episode_file/grouped_file_name.h"
 #include "run/number_format.h"
+#include "run/report_text.h"
 #include "run/run_report.h"
 #include "run/run_warnings.h"
 
@@ -199,7 +201,7 @@ void QelvoGUI::selectedOutput() {
 void QelvoGUI::clicked() {
   path = select_txt->text().trimmed();
   if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseSensitive)) {
-    environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle), QString::fromUtf8(kWarningText));
+    environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle), richTextOf(QString::fromUtf8(kWarningText)));
     return;
   }
   submit_txt->clear();
@@ -236,11 +238,12 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
   Result<GroupingResult> result = environment_.perform(request);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!result) {
-    post([this, message = fromUtf8(result.error().message())] {
-      showStatus(message);
+    const std::string message = result.error().message();
+    post([this, status = fromUtf8(shownPlainText(message)), rich = markedRichText(message)] {
+      showStatus(status);
       setSubmitEnabled(true);
       // A message rarely fits the status box; the box shows it whole.
-      environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle), message);
+      environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle), rich);
     });
     return;
   }
@@ -255,8 +258,8 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
   run->info.seconds = seconds;
   QString warnings;
   for (const RunWarning& warning : run->warnings) {
-    if (!warnings.isEmpty()) warnings += QStringLiteral("\n\n");
-    warnings += fromUtf8(warning.message);
+    if (!warnings.isEmpty()) warnings += QString::fromUtf8(kRichParagraphBreak);
+    warnings += markedRichText(warning.sentence());
   }
   post([this, preview, output = fromUtf8(outputPath), records = result->size(), warnings,
         run = std::shared_ptr<const CompletedRun>(std::move(run))] {
@@ -303,8 +306,8 @@ void QelvoGUI::showRoad(const QModelIndex& index) {
   QApplication::restoreOverrideCursor();
   if (!road) {
     environment_.dialogs->inform(master, QString::fromUtf8(kWarningTitle),
-                                 QStringLiteral("The road of record %1 cannot be shown.\n\n").arg(row + 1) +
-                                     fromUtf8(road.error().message()));
+                                 QStringLiteral("The road of record %1 cannot be shown.").arg(row + 1) +
+                                     QString::fromUtf8(kRichParagraphBreak) + markedRichText(road.error().message()));
     return;
   }
   openRoadWindow(master, road.value());

@@ -18,6 +18,7 @@ QString QtDialogs::chooseHtmlFileToSave(QWidget* parent, const QString& suggeste
 
 void QtDialogs::inform(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::RichText);
   box.exec();
 }
 

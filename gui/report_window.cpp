@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "gui/marked_text.h"
 #include "gui/window_texts.h"
 #include "platform/platform.h"
 
@@ -32,7 +33,10 @@ QString fromUtf8(const std::string& text) {
 /// What the view needs besides the page's style sheet to lay the page out as a browser does:
 /// the body without the margins that centre it in a wide browser window, and the lists of
 /// the field-quality tables, which have no bullets, without the room for bullets.
-constexpr const char* kViewStyle = "body { margin: 0; }\nul.list { -qt-list-indent: 0; }\n";
+constexpr const char* kViewStyle =
+    "body { margin: 0; }\nul.list { -qt-list-indent: 0; }\n"
+    "table.warnings-box { margin-top: 16px; margin-bottom: 19px; }\n"
+    ".warnings-box h2 { color: #8a4b00; border: none; margin: 0 0 5px 0; padding: 0; }\n";
 
 /// The page's style sheet with its lengths in rem, which the view ignores, in pixels (a
 /// browser's rem: 16 pixels).
@@ -50,11 +54,11 @@ QString inPixels(QStringView style) {
   return converted;
 }
 
-/// Replaces the first element `<tag ...>...</tag>` of `page` by what `replace` makes of it;
-/// false when the page has none.
+/// Replaces the first element `<tag ...>...</tag>` of `page` whose start tag begins with
+/// `opening` (`<tag` when empty) by what `replace` makes of it; false when the page has none.
 template <class Replace>
-bool replaceElement(QString& page, const QString& tag, Replace replace) {
-  const qsizetype start = page.indexOf(QLatin1Char('<') + tag);
+bool replaceElement(QString& page, const QString& tag, Replace replace, const QString& opening = {}) {
+  const qsizetype start = page.indexOf(opening.isEmpty() ? QLatin1Char('<') + tag : opening);
   const QString close = QStringLiteral("</") + tag + QLatin1Char('>');
   const qsizetype stop = start < 0 ? -1 : page.indexOf(close, start);
   if (stop < 0) return false;
@@ -67,9 +71,24 @@ bool replaceElement(QString& page, const QString& tag, Replace replace) {
 /// becomes the image of `chart`, and the style sheet gives its lengths in pixels.
 QString pageForTheView(const std::string& html, const std::optional<ClassCodeChart>& chart) {
   QString page = fromUtf8(html);
+  // The printed pages' margin boxes: the view prints nothing, and its parser knows no rules
+  // nested in others (in the page's main style sheet they cost it the rules that followed).
+  replaceElement(page, QStringLiteral("style"), [](QStringView) { return QString(); },
+                 QStringLiteral("<style media=\"print\">"));
   replaceElement(page, QStringLiteral("style"), [](QStringView style) {
     return inPixels(style).replace(QStringLiteral("</style>"), QString::fromUtf8(kViewStyle) + QStringLiteral("</style>"));
   });
+  // The view has no borders on the left alone and no section elements: the warnings' orange
+  // box becomes a table of a dark strip and the box itself.
+  replaceElement(page, QStringLiteral("section"), [](QStringView section) {
+    const qsizetype start = section.indexOf(QLatin1Char('>')) + 1;
+    const qsizetype stop = section.lastIndexOf(QStringLiteral("</section>"));
+    return QStringLiteral("<table class=\"warnings-box\" width=\"100%\" cellspacing=\"0\" cellpadding=\"0\" "
+                          "border=\"1\" style=\"border-color: #f0b35b; border-style: solid;\"><tr>"
+                          "<td width=\"6\" bgcolor=\"#d97706\"></td>"
+                          "<td bgcolor=\"#fff4e5\" style=\"padding: 8px 16px 10px 16px;\">") +
+           section.mid(start, stop - start).toString() + QStringLiteral("</td></tr></table>");
+  }, QStringLiteral("<section class=\"warnings\""));
   if (chart) {
     replaceElement(page, QStringLiteral("svg"), [&chart](QStringView) {
       const QSize size = chart->size();
@@ -145,7 +164,8 @@ void ReportWindow::saveAsHtml() {
   if (failure) {
     savedLabel->clear();
     dialogs_->inform(this, QString::fromUtf8(kWarningTitle),
-                     QStringLiteral("The report was not saved.\n\n") + fromUtf8(failure->message()));
+                     QStringLiteral("The report was not saved.") + QString::fromUtf8(kRichParagraphBreak) +
+                         markedRichText(failure->message()));
     return;
   }
   savedLabel->setText(QStringLiteral("Saved as ") + chosen);

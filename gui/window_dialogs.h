@@ -19,6 +19,7 @@ class WindowDialogs {
   /// cancelled. It asks before an existing file is replaced.
   virtual QString chooseHtmlFileToSave(QWidget* parent, const QString& suggested) = 0;
   /// A modal information box with one button to close it; returns when it is closed.
+  /// `text` is rich text (markedRichText, richTextOf), so that marks show in it.
   virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 

@@ -20,6 +20,17 @@ std::string shortestDecimal(double value) {
   return out;
 }
 
+std::string withThousandsSeparators(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 std::string timingLine(std::size_t records, double seconds) {
   return "Grouping " + std::to_string(records) + " recordsin " + shortestDecimal(seconds) + "  sec";
 }

@@ -1,6 +1,8 @@
 #include "run/record_explanation.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <string_view>
 
 #include "classification/normalise.h"
@@ -99,6 +101,14 @@ RecordExplanation explainRecord(const CodeColumns& codes, const RecordAtLine& at
   RecordExplanation e;
   e.line = at.line;
   e.index = at.index;
+  bool quoted = false;
+  e.fieldsInRecord = 1;
+  for (const char c : at.record->bytes()) {
+    if (c == '"') quoted = !quoted;  // a doubled quote inside quotes toggles twice
+    if (c == ',' && !quoted) ++e.fieldsInRecord;
+    e.holdsSemicolon |= c == ';';
+    e.holdsTab |= c == '\t';
+  }
   std::string scratch;
   const RecordFields asRead = at.record->fields(scratch);
   for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -156,9 +166,10 @@ RecordExplanation explainRecord(const CodeColumns& codes, const RecordAtLine& at
 
 namespace {
 
-/// A text as read, in double quotes, with its line breaks, tabs, quotes and backslashes
-/// escaped so that it stays on one line.
+/// A text as read, in double quotes, with its control characters, quotes and backslashes
+/// escaped so that it stays on one line and shows what it holds.
 std::string inQuotes(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
@@ -167,7 +178,15 @@ std::string inQuotes(std::string_view text) {
       case '\t': out += "\\t"; break;
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
-      default: out += c;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          const auto byte = static_cast<unsigned char>(c);
+          out += "\\x";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0x0F];
+        } else {
+          out += c;
+        }
     }
   }
   return out + '"';
@@ -175,9 +194,21 @@ std::string inQuotes(std::string_view text) {
 
 std::string asReadText(const FieldExplanation& f) { return f.asRead ? inQuotes(*f.asRead) : "(missing)"; }
 
-std::string number(OptionalDouble value) { return value.hasValue() ? shortestDecimal(value.value()) : "(absent)"; }
+/// A number as the README's weight table writes it: "1", "1.2", "0.8571". Weights, factors,
+/// thresholds and scores have at most five decimals, so rounding to six drops only the
+/// last bits of binary arithmetic (27.200000000000003 is 27.2).
+std::string decimal(double value) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  std::string out(text, ec == std::errc() ? end : text);
+  if (out.find('.') != std::string::npos) {
+    while (out.ends_with('0')) out.pop_back();
+    if (out.ends_with('.')) out.pop_back();
+  }
+  return out == "-0" ? "0" : out;
+}
 
-std::string status(OptionalStatus value) { return value.hasValue() ? std::to_string(value.value()) : "(missing)"; }
+std::string number(OptionalDouble value) { return value.hasValue() ? decimal(value.value()) : "(absent)"; }
 
 /// "  name<padding>value\n", the values in one column.
 std::string item(std::string_view name, const std::string& value) {
@@ -189,10 +220,14 @@ std::string item(std::string_view name, const std::string& value) {
 
 std::string code(char c) { return c == '\0' ? "(none)" : std::string(1, c); }
 
-std::string compared(const std::string& value, OptionalDouble threshold, bool reached) {
-  if (!threshold.hasValue()) return value + ", no threshold (absent)";
+/// `value` against `threshold`; `none` says why there is no threshold.
+std::string compared(const std::string& value, OptionalDouble threshold, bool reached, std::string_view none) {
+  if (!threshold.hasValue()) return value + ": no threshold (" + std::string(none) + ")";
   return value + (reached ? " >= " : " < ") + "threshold " + number(threshold);
 }
+
+constexpr std::string_view kNoWeightRow = "no weight row";
+constexpr std::string_view kNoLsp16Threshold = "only setting 2, age group 2 has one";
 
 /// The conditions among `conditions` that the record does not meet, as "needs a, b".
 template <std::size_t N>
@@ -204,9 +239,65 @@ std::string unmet(const std::array<StepCondition, N>& conditions) {
   return text;
 }
 
-std::string_view instrumentName(std::uint8_t source) {
-  if (source == GroupingTable::kHonoscaVector) return "HoNOSCA";
-  return source == GroupingTable::kHonosVector ? "HoNOS" : "HoNOS 65+";
+struct Instrument {
+  std::string_view name;
+  std::size_t firstField;
+  std::size_t items;
+};
+
+Instrument instrumentOf(std::uint8_t source) {
+  if (source == GroupingTable::kHonoscaVector) return {"HoNOSCA", field::honoscaItem01, 13};
+  if (source == GroupingTable::kHonosVector) return {"HoNOS", field::honosItem01, 12};
+  return {"HoNOS 65+", field::honos65Item01, 12};
+}
+
+std::string groupingStatusText(std::uint8_t status) {
+  const std::string n = std::to_string(status);
+  if (status == 0) return n + " (setting and age group recognised)";
+  if (status == 1) return n + " (setting not recognised)";
+  return n + " (setting recognised, age group not recognised)";
+}
+
+std::string honosStatusText(OptionalStatus status) {
+  if (!status.hasValue()) return "none (age group not recognised, so no instrument is its own)";
+  const std::string n = std::to_string(status.value());
+  switch (status.value()) {
+    case 0: return n + " (the age group's instrument has every item valid)";
+    case 1: return n + " (HoNOSCA incomplete: age group 1 needs all 13 items valid)";
+    case 2: return n + " (HoNOS incomplete: age group 2 needs all 12 items valid)";
+    case 3: return n + " (HoNOS 65+ incomplete: age group 3 needs all 12 items valid)";
+    case 9: return n + " (phase not recognised: no complexity comparison)";
+    default: return n;
+  }
+}
+
+std::string lsp16StatusText(std::uint8_t status) {
+  return std::to_string(status) +
+         (status == 0 ? " (all 16 LSP-16 items valid)" : " (at least one LSP-16 item not valid)");
+}
+
+std::string countText(std::uint8_t count, std::size_t of, std::string_view instrument) {
+  return std::to_string(count) + " (valid " + std::string(instrument) + " items, of " + std::to_string(of) + ")";
+}
+
+/// What a reader of a record of fewer fields than 59 should know first.
+std::string shapeOfRecord(const RecordExplanation& e) {
+  if (e.fieldsInRecord >= kFieldCount) return {};
+  if (e.fieldsInRecord == 1 && (e.holdsSemicolon || e.holdsTab)) {
+    return std::string("The record has one field: its fields are not separated by commas (it holds ") +
+           (e.holdsSemicolon ? "semicolons" : "tabs") +
+           "), so every field after the first is missing. Save the file as comma-separated CSV and group it "
+           "again.\n";
+  }
+  return "The record has " + std::to_string(e.fieldsInRecord) + (e.fieldsInRecord == 1 ? " field" : " fields") +
+         " of 59; the fields it lacks are missing values.\n";
+}
+
+/// Why a key field holds no code, for a record that lacks it or has one field.
+std::string lackedOrInvalid(const RecordExplanation& e, std::size_t f) {
+  if (e.fieldsInRecord == 1 && (e.holdsSemicolon || e.holdsTab)) return "the record has one field";
+  if (f >= e.fieldsInRecord) return "the record lacks it";
+  return e.fields[f].asRead ? asReadText(e.fields[f]) + " is not a code" : "it is empty";
 }
 
 }  // namespace
@@ -215,6 +306,7 @@ std::string formatExplanation(const RecordExplanation& e) {
   const ClassCodeSteps& s = e.steps;
   const GroupingRow& row = e.row;
   std::string out = "Record " + std::to_string(e.index + 1) + ", starting on line " + std::to_string(e.line) + "\n";
+  out += shapeOfRecord(e);
 
   out += "\n1. Fields as read\n";
   for (std::size_t f = 0; f < kFieldCount; ++f) out += item(colnames[f], asReadText(e.fields[f]));
@@ -232,55 +324,77 @@ std::string formatExplanation(const RecordExplanation& e) {
   }
 
   out += "\n3. Record measures\n";
-  out += item("groupingStatus", std::to_string(e.groupingStatus));
-  out += item("honoscaCount", std::to_string(e.honoscaCount));
-  out += item("honosCount", std::to_string(e.honosCount));
-  out += item("honos65Count", std::to_string(e.honos65Count));
-  out += item("honosComplexityStatus", status(e.honosComplexityStatus));
-  out += item("lsp16ComplexityScore", std::to_string(e.lsp16ComplexityScore));
-  out += item("lsp16ComplexityStatus", std::to_string(e.lsp16ComplexityStatus));
+  out += item("groupingStatus", groupingStatusText(e.groupingStatus));
+  out += item("honoscaCount", countText(e.honoscaCount, 13, "HoNOSCA"));
+  out += item("honosCount", countText(e.honosCount, 12, "HoNOS"));
+  out += item("honos65Count", countText(e.honos65Count, 12, "HoNOS 65+"));
+  out += item("honosComplexityStatus", honosStatusText(e.honosComplexityStatus));
+  out += item("lsp16ComplexityScore", std::to_string(e.lsp16ComplexityScore) + " (the sum of the valid LSP-16 items)");
+  out += item("lsp16ComplexityStatus", lsp16StatusText(e.lsp16ComplexityStatus));
 
+  const Instrument instrument = instrumentOf(e.itemVectorSource);
   if (e.weightRow) {
     const WeightRow& w = *e.weightRow;
     out += "\n4. Weight row: setting " + std::string(w.setting.view()) + ", phase " + std::string(w.phase.view()) +
            ", age group " + std::string(w.ageGroup.view()) + "\n";
     std::string weights;
-    for (std::size_t i = 0; i < kItemPositions; ++i) weights += (i == 0 ? "" : " ") + number(w.honosWeight[i]);
-    out += item("honosWeight01..13", weights);
+    for (std::size_t i = 0; i < instrument.items; ++i) weights += (i == 0 ? "" : " ") + number(w.honosWeight[i]);
+    out += item(instrument.items == 13 ? "honosWeight01..13" : "honosWeight01..12", weights);
     out += item("honosRescalingFactor", number(w.honosRescalingFactor));
     out += item("honosComplexityThreshold", number(w.honosComplexityThreshold));
-    out += item("lsp16ComplexityThreshold", number(w.lsp16ComplexityThreshold));
+    out += item("lsp16ComplexityThreshold", w.lsp16ComplexityThreshold.hasValue()
+                                                 ? number(w.lsp16ComplexityThreshold)
+                                                 : "none (" + std::string(kNoLsp16Threshold) + ")");
   } else {
     out += "\n4. Weight row: none, no row has " + (e.missingKeys.empty() ? std::string("these keys") : e.missingKeys) +
-           "\n";
+           " (not recognised)\n";
   }
 
   out += "\n5. Scores\n";
-  std::string items;
-  for (std::size_t i = 0; i < kItemPositions; ++i) items += (i == 0 ? "" : " ") + std::to_string(e.itemVector[i]);
-  out += item("item vector", items + " (" + std::string(instrumentName(e.itemVectorSource)) + " items)");
-  out += item("weight", shortestDecimal(e.weight) + " (the sum of each item times its weight)");
-  const OptionalDouble factor = e.weightRow ? e.weightRow->honosRescalingFactor : OptionalDouble();
-  std::string score = number(e.honosComplexityScore);
-  if (factor.hasValue()) score += " (weight times " + number(factor) + ", to 5 decimals)";
-  out += item("honosComplexityScore", compared(score, row.honosComplexityThreshold, s.complex));
-  out += item("lsp16ComplexityScore",
-              compared(std::to_string(row.lsp16ComplexityScore), row.lsp16ComplexityThreshold, s.lsp16Reached));
+  if (e.weightRow) {
+    const WeightRow& w = *e.weightRow;
+    std::string items;
+    std::string products;
+    for (std::size_t i = 0; i < instrument.items; ++i) {
+      const std::string value = std::to_string(e.itemVector[i]);
+      items += (i == 0 ? "" : " ") + value;
+      products += (i == 0 ? "" : " + ") + value + "*" + number(w.honosWeight[i]);
+    }
+    out += item(std::string(instrument.name) + " items",
+                items + " (age group " + std::string(w.ageGroup.view()) +
+                    "'s instrument; an invalid item counts as 9)");
+    const std::string sum = decimal(e.weight);
+    out += item("weighted sum", sum + " = " + products);
+    // The threshold is compared with the score, the product rounded to 5 decimals: 12, where
+    // binary arithmetic gives 11.999999999999998 for 10 * 1.2.
+    const std::string score =
+        number(e.honosComplexityScore) + " = " + sum + " * " + number(w.honosRescalingFactor) + " (to 5 decimals)";
+    out += item("honosComplexityScore", compared(score, row.honosComplexityThreshold, s.complex, kNoWeightRow));
+  } else {
+    out += item("weighted sum", "0 (no weight row: every weight counts as 0)");
+    out += item("honosComplexityScore", "none (no weight row)");
+  }
+  const std::string_view noLsp16Threshold = e.weightRow ? kNoLsp16Threshold : kNoWeightRow;
+  out += item("lsp16ComplexityScore", compared(std::to_string(row.lsp16ComplexityScore), row.lsp16ComplexityThreshold,
+                                               s.lsp16Reached, noLsp16Threshold));
 
   out += "\n6. Class code\n";
   const std::string base = std::string(1, row.setting) + s.phaseDigit + row.ageGroup + s.letter;
   std::string why;
   switch (baseCodeCase(s)) {
     case BaseCodeCase::kAssessmentOnly: why = "assessment only: phase digit 0, letter Z"; break;
-    case BaseCodeCase::kPhaseNotRecognised: why = "phase not recognised (9): letter Z"; break;
+    case BaseCodeCase::kPhaseNotRecognised:
+      why = "phase not recognised (" + lackedOrInvalid(e, field::phase) + "): phase digit 9, letter Z";
+      break;
     case BaseCodeCase::kRatingIncomplete:
-      why = "HoNOS-family rating incomplete (honosComplexityStatus " + status(row.honosComplexityStatus) +
-            "): letter Z";
+      why = "no complexity comparison, honosComplexityStatus " + honosStatusText(row.honosComplexityStatus) +
+            ": letter Z";
       break;
     case BaseCodeCase::kComplex:
     case BaseCodeCase::kNotComplex:
       why = "honosComplexityScore " +
-            compared(number(row.honosComplexityScore), row.honosComplexityThreshold, s.complex) + ": letter " +
+            compared(number(row.honosComplexityScore), row.honosComplexityThreshold, s.complex, kNoWeightRow) +
+            ": letter " +
             s.letter;
       break;
   }
@@ -293,22 +407,24 @@ std::string formatExplanation(const RecordExplanation& e) {
   if (s.lsp16Digit) {
     lsp16 = "applied: " + std::string(1, s.lsp16Value) + " behind the letter (";
     if (!s.lsp16Complete) {
-      lsp16 += "LSP-16 rating incomplete, lsp16ComplexityStatus " + std::to_string(row.lsp16ComplexityStatus);
+      lsp16 += "LSP-16 rating incomplete: lsp16ComplexityStatus " + lsp16StatusText(row.lsp16ComplexityStatus);
     } else {
       lsp16 += "lsp16ComplexityScore " +
-               compared(std::to_string(row.lsp16ComplexityScore), row.lsp16ComplexityThreshold, s.lsp16Reached);
+               compared(std::to_string(row.lsp16ComplexityScore), row.lsp16ComplexityThreshold, s.lsp16Reached,
+                        noLsp16Threshold);
     }
     lsp16 += ")";
   } else {
     lsp16 = "not applied: " + unmet(lsp16DigitConditions(s));
   }
   out += item("step 3, LSP-16 digit", lsp16);
-  std::string grouping = std::to_string(row.groupingStatus);
   if (s.invalid) {
-    grouping += row.groupingStatus == 1 ? " (setting not valid)" : " (age group not valid)";
-    out += item("step 4, grouping status", grouping + ": the code becomes 999Z");
+    const bool setting = row.groupingStatus == 1;
+    out += item("step 4, grouping status",
+                std::to_string(row.groupingStatus) + " (" + (setting ? "setting" : "age group") + " not recognised: " +
+                    lackedOrInvalid(e, setting ? field::setting : field::ageGroup) + "): the code becomes 999Z");
   } else {
-    out += item("step 4, grouping status", grouping + ": the code is kept");
+    out += item("step 4, grouping status", groupingStatusText(row.groupingStatus) + ": the code is kept");
   }
   out += std::string(e.code.view()) + "\n";
   return out;

@@ -53,6 +53,12 @@ struct RecordExplanation {
   std::uint64_t line = 0;
   std::size_t index = 0;  // 0-based position among the file's records
   std::array<FieldExplanation, kFieldCount> fields;
+  /// How many fields the record has as written (commas outside quotes, plus one); a record
+  /// of fewer than 59 lacks the rest. One field that holds semicolons or tabs is a record of
+  /// a file separated by them.
+  std::size_t fieldsInRecord = 0;
+  bool holdsSemicolon = false;
+  bool holdsTab = false;
 
   // Record measures.
   std::uint8_t groupingStatus = 0;

@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-/// Calls `take(text)` for each well-formed character of `text` and `take(kReplacement)` for
-/// each maximal ill-formed part (the bytes of Unicode's table of well-formed UTF-8).
+/// Calls `take(part, true)` for each well-formed character of `text` and `take(part, false)`
+/// for each maximal ill-formed part (the bytes of Unicode's table of well-formed UTF-8).
 template <class Take>
 void forEachCharacter(std::string_view text, Take take) {
   std::size_t i = 0;
@@ -31,7 +31,7 @@ void forEachCharacter(std::string_view text, Take take) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
     } else {
-      take(kReplacement);
+      take(text.substr(i, 1), false);
       ++i;
       continue;
     }
@@ -43,8 +43,48 @@ void forEachCharacter(std::string_view text, Take take) {
       high = 0xBF;
       ++end;
     }
-    take(end == i + length ? text.substr(i, length) : kReplacement);
+    take(text.substr(i, end - i), end == i + length);
     i = end;
+  }
+}
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+bool isControl(std::string_view c) { return static_cast<unsigned char>(c[0]) < 0x20 || c[0] == 0x7F; }
+
+/// The name of the mark for a well-formed character that cannot be seen, or nothing for one
+/// that can.
+std::string markName(std::string_view c) {
+  if (isControl(c)) {
+    switch (c[0]) {
+      case '\t': return "TAB";
+      case '\r': return "CR";
+      case '\n': return "LF";
+      case '\0': return "NUL";
+      default: {
+        const auto byte = static_cast<unsigned char>(c[0]);
+        return std::string("U+00") + kHexDigits[byte >> 4] + kHexDigits[byte & 0x0F];
+      }
+    }
+  }
+  if (c == "\xC2\xA0") return "NBSP";
+  if (c == "\xEF\xBB\xBF") return "BOM";
+  if (c == "\xE2\x80\x8B") return "ZWSP";
+  if (c == "\xE2\x80\x8C") return "ZWNJ";
+  if (c == "\xE2\x80\x8D") return "ZWJ";
+  if (c == "\xE2\x81\xA0") return "WJ";
+  return {};
+}
+
+/// The character reference of an HTML special character, or nothing.
+std::string_view htmlReference(char c) {
+  switch (c) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '"': return "&quot;";
+    case '\'': return "&#39;";
+    default: return {};
   }
 }
 
@@ -53,14 +93,18 @@ void forEachCharacter(std::string_view text, Take take) {
 std::string validUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  forEachCharacter(text, [&out](std::string_view c) { out += c; });
+  forEachCharacter(text, [&out](std::string_view c, bool wellFormed) { out += wellFormed ? c : kReplacement; });
   return out;
 }
 
 void appendJsonString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  forEachCharacter(text, [&out](std::string_view c) {
+  forEachCharacter(text, [&out](std::string_view c, bool wellFormed) {
+    if (!wellFormed) {
+      out += kReplacement;
+      return;
+    }
     const auto byte = static_cast<unsigned char>(c[0]);
     switch (c[0]) {
       case '"': out += "\\\""; return;
@@ -83,44 +127,53 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-namespace {
-
-/// The character reference of an HTML special character, or nothing.
-std::string_view htmlReference(char c) {
-  switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '"': return "&quot;";
-    case '\'': return "&#39;";
-    default: return {};
-  }
+void forEachShownPart(std::string_view text, const std::function<void(std::string_view part, bool isMark)>& take) {
+  forEachCharacter(text, [&take](std::string_view c, bool wellFormed) {
+    if (!wellFormed) {
+      // Each byte on its own: a reader looking for the text in the file sees bytes.
+      for (const char b : c) {
+        const auto byte = static_cast<unsigned char>(b);
+        const char name[] = {'0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+        take(std::string_view(name, sizeof name), true);
+      }
+      return;
+    }
+    if (const std::string name = markName(c); !name.empty()) {
+      take(name, true);
+    } else {
+      take(c, false);
+    }
+  });
 }
 
-bool isControl(std::string_view c) { return static_cast<unsigned char>(c[0]) < 0x20 || c[0] == 0x7F; }
-
-/// The name a mark shows for a character that cannot be seen, or nothing for one that can.
-std::string markName(std::string_view c) {
-  if (isControl(c)) {
-    switch (c[0]) {
-      case '\t': return "TAB";
-      case '\r': return "CR";
-      case '\n': return "LF";
-      case '\0': return "NUL";
-      default: {
-        static constexpr char kHex[] = "0123456789ABCDEF";
-        const auto byte = static_cast<unsigned char>(c[0]);
-        return std::string("U+00") + kHex[byte >> 4] + kHex[byte & 0x0F];
-      }
+std::string shownPlainText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  forEachShownPart(text, [&out](std::string_view part, bool isMark) {
+    if (isMark) {
+      out += '[';
+      out += part;
+      out += ']';
+    } else {
+      out += part;
     }
+  });
+  return out;
+}
+
+namespace {
+
+/// Appends a part of forEachShownPart as HTML element content.
+void appendHtmlPart(std::string& out, std::string_view part, bool isMark) {
+  if (isMark) {
+    out += "<span class=\"mark\">";
+    out += part;
+    out += "</span>";
+  } else if (const std::string_view reference = htmlReference(part[0]); !reference.empty()) {
+    out += reference;
+  } else {
+    out += part;
   }
-  if (c == "\xC2\xA0") return "NBSP";
-  if (c == "\xEF\xBB\xBF") return "BOM";
-  if (c == "\xE2\x80\x8B") return "ZWSP";
-  if (c == "\xE2\x80\x8C") return "ZWNJ";
-  if (c == "\xE2\x80\x8D") return "ZWJ";
-  if (c == "\xE2\x81\xA0") return "WJ";
-  return {};
 }
 
 }  // namespace
@@ -128,35 +181,23 @@ std::string markName(std::string_view c) {
 std::string htmlText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  forEachCharacter(text, [&out](std::string_view c) {
-    if (const std::string_view reference = htmlReference(c[0]); !reference.empty()) {
-      out += reference;
-    } else {
-      out += isControl(c) ? kReplacement : c;
-    }
-  });
+  forEachShownPart(text, [&out](std::string_view part, bool isMark) { appendHtmlPart(out, part, isMark); });
   return out;
 }
 
 std::string htmlFileText(std::string_view text, std::size_t limit) {
   std::string out;
   out.reserve(text.size());
-  std::size_t characters = 0;
+  std::size_t parts = 0;
   bool cut = false;
-  forEachCharacter(text, [&](std::string_view c) {
+  forEachShownPart(text, [&](std::string_view part, bool isMark) {
     if (cut) return;
-    if (characters++ == limit) {
+    if (parts++ == limit) {
       out += "\xE2\x80\xA6";  // …
       cut = true;
       return;
     }
-    if (const std::string name = markName(c); !name.empty()) {
-      out += "<span class=\"mark\">" + name + "</span>";
-    } else if (const std::string_view reference = htmlReference(c[0]); !reference.empty()) {
-      out += reference;
-    } else {
-      out += c;
-    }
+    appendHtmlPart(out, part, isMark);
   });
   return out;
 }

@@ -1,30 +1,43 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace qelvo {
 
 // Texts of the episode file (ids, invalid codes, paths) are bytes that need be no UTF-8 at
-// all. A report is UTF-8 throughout: each maximal ill-formed part of such a text becomes one
-// U+FFFD REPLACEMENT CHARACTER there, as in Unicode's recommended practice. Only the report
-// changes; the grouped file keeps every byte as read.
+// all. A report is UTF-8 throughout. Where people read such a text (the HTML report, the
+// window's boxes), each character that cannot be seen and each byte that is not part of a
+// UTF-8 character is shown as a mark that names it, since that is what a reader needs to
+// find it; JSON, read by programs, has escapes for control characters but none for bytes, so
+// there each maximal ill-formed part becomes one U+FFFD REPLACEMENT CHARACTER, as in
+// Unicode's recommended practice. Only what is shown changes; the grouped file keeps every
+// byte as read.
 
 /// `text` with every maximal ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view text);
+
+/// Calls `take(part, isMark)` for each part of `text` as it is shown to a reader, in order:
+/// a character that can be seen, as it is (`isMark` false), or the name of the mark that
+/// stands for one that cannot: "TAB", "CR", "LF", "NUL", another control character as its
+/// number ("U+001F"), "NBSP", "BOM", "ZWSP", "ZWNJ", "ZWJ", "WJ", and a byte that is not part
+/// of a well-formed UTF-8 character as its value ("0xE9").
+void forEachShownPart(std::string_view text, const std::function<void(std::string_view part, bool isMark)>& take);
+
+/// `text` for a line of plain text, each mark in square brackets ("two[LF]lines").
+std::string shownPlainText(std::string_view text);
 
 /// Appends `text` as a JSON string, quotes included: valid UTF-8 (see above), with '"', '\'
 /// and the control characters U+0000 to U+001F escaped.
 void appendJsonString(std::string& out, std::string_view text);
 
-/// `text` for HTML element content or a quoted attribute value: valid UTF-8, with & < > " '
-/// as character references and each control character (U+0000 to U+001F, U+007F) as U+FFFD.
+/// `text` for HTML element content: & < > " ' as character references and each mark of
+/// forEachShownPart as a span of class "mark" holding its name.
 std::string htmlText(std::string_view text);
 
-/// A text of the episode file for HTML element content, made for finding it: like htmlText,
-/// but each control character and each invisible character (no-break space, zero-width
-/// characters, the byte-order mark) is shown as a mark that names it, a span of class
-/// "mark" ("TAB", "CR", "NBSP", "U+001F"), since that is what makes such a text invalid.
-/// Longer than `limit` characters (a mark counts one), it is cut there and ends in "…".
+/// A text of the episode file for HTML element content, made for finding it: as htmlText,
+/// but longer than `limit` parts (a mark counts one), it is cut there and ends in "…".
 std::string htmlFileText(std::string_view text, std::size_t limit);
 
 }  // namespace qelvo

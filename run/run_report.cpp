@@ -132,7 +132,12 @@ std::string fileText(std::string_view text) {
   return "<code class=\"text\">" + htmlFileText(text, kShownCharacters) + "</code>";
 }
 
-std::string count(std::uint64_t value) { return std::to_string(value); }
+/// A count for a reader, with thousands separators.
+std::string count(std::uint64_t value) { return withThousandsSeparators(value); }
+
+/// A line of the file as an editor's "go to line" takes it: no separators, which would also
+/// blur a list of lines.
+std::string lineNumber(std::uint64_t value) { return std::to_string(value); }
 
 /// `part` of `whole` as a percentage with one decimal; never "0.0 %" for some or "100.0 %"
 /// for not all.
@@ -209,6 +214,33 @@ footer { margin-top: 2rem; border-top: 1px solid #d0d7de; padding-top: .4rem; fo
 }
 )";
 
+/// `text` as a CSS string in a style element: in double quotes, marks in brackets, and no
+/// markup character ("</style>" would end the element).
+std::string cssString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : shownPlainText(text)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '<' || c == '>' || c == '&') {
+      // Markup characters as CSS escapes, so that the page holds none of them raw.
+      out += c == '<' ? "\\3C " : c == '>' ? "\\3E " : "\\26 ";
+    } else {
+      out += c;
+    }
+  }
+  return out + '"';
+}
+
+/// What each printed page carries in its margins: the input file's name, and where the page
+/// stands among all.
+std::string pageMargins(std::string_view inputName) {
+  return "@page {\n  @top-left { content: " + cssString("Run report: " + std::string(inputName)) +
+         "; font-size: 8pt; color: #59636e; }\n"
+         "  @bottom-right { content: \"page \" counter(page) \" of \" counter(pages); font-size: 8pt; "
+         "color: #59636e; }\n}\n";
+}
+
 /// An inline SVG chart: one horizontal bar a class code, its length the code's count. Many
 /// codes stand in two columns on one scale, so that the chart fits on one printed page.
 std::string barChart(const std::vector<std::pair<std::string, std::uint64_t>>& bars) {
@@ -249,7 +281,7 @@ std::string barChart(const std::vector<std::pair<std::string, std::uint64_t>>& b
       svg += "<line x1=\"" + at + "\" x2=\"" + at + "\" y1=\"" + std::to_string(kTop - 4) + "\" y2=\"" +
              std::to_string(height) + "\" stroke=\"#d0d7de\" stroke-width=\"1\"/>";
       svg += "<text x=\"" + at + "\" y=\"" + std::to_string(kTop - 8) +
-             "\" text-anchor=\"middle\" fill=\"#59636e\">" + std::to_string(tick) + "</text>\n";
+             "\" text-anchor=\"middle\" fill=\"#59636e\">" + count(tick) + "</text>\n";
     }
     for (int row = 0; row < rows; ++row) {
       const std::size_t index = static_cast<std::size_t>(column * rows + row);
@@ -280,7 +312,7 @@ std::string invalidTexts(const std::vector<TextCount>& texts, std::string_view u
   std::string html = "<ul class=\"list\">";
   for (const TextCount& t : texts) {
     html += "<li>" + fileText(t.text) + " " + count(t.count) + "\xC2\xA0" + std::string(unit) +
-            (t.count == 1 ? "" : "s") + ", <span class=\"muted\">first on line " + count(t.firstLine) +
+            (t.count == 1 ? "" : "s") + ", <span class=\"muted\">first on line " + lineNumber(t.firstLine) +
             "</span></li>";
   }
   return html + "</ul>";
@@ -308,7 +340,7 @@ void appendWarnings(std::string& html, const std::vector<RunWarning>& warnings) 
   html += "<section class=\"warnings\" id=\"warnings\">\n<h2>" +
           std::string(warnings.size() == 1 ? "Warning" : std::to_string(warnings.size()) + " warnings") +
           "</h2>\n<ul>\n";
-  for (const RunWarning& w : warnings) html += "<li>" + htmlText(w.message) + "</li>\n";
+  for (const RunWarning& w : warnings) html += "<li>" + htmlText(w.sentence()) + "</li>\n";
   html += "</ul>\n</section>\n";
 }
 
@@ -329,7 +361,7 @@ void appendRecords(std::string& html, const RunSummary& s) {
   row("Empty lines skipped (not records)", s.emptyLinesSkipped, false);
   html += "</tbody>\n</table>\n";
   if (s.records > 0) {
-    html += std::string("<p>The first record, on line ") + count(s.firstRecordLine) + ", holds a valid code in " +
+    html += std::string("<p>The first record, on line ") + lineNumber(s.firstRecordLine) + ", holds a valid code in " +
             count(static_cast<std::uint64_t>(s.firstRecordKeyCodes)) + " of setting, ageGroup and phase.</p>\n";
   }
 }
@@ -360,6 +392,10 @@ void appendClassCodes(std::string& html, const RunSummary& s) {
 
 void appendUngrouped(std::string& html, const RunSummary& s) {
   html += "<h2>Records graded \"999Z\"</h2>\n";
+  if (s.records == 0) {
+    html += "<p>The file holds no records.</p>\n";
+    return;
+  }
   if (s.ungrouped() == 0) {
     html += "<p>No record was graded \"999Z\": every record's setting and age group were recognised.</p>\n";
     return;
@@ -436,7 +472,7 @@ void appendRepeatedIds(std::string& html, const RunSummary& s) {
   html += ":</p>\n<table>\n<thead><tr><th>Id</th><th class=\"n\">Records</th><th>Lines</th></tr></thead>\n<tbody>\n";
   for (const RepeatedId& r : s.repeatedIds) {
     std::string lines;
-    for (const std::uint64_t line : r.lines) lines += (lines.empty() ? "" : ", ") + count(line);
+    for (const std::uint64_t line : r.lines) lines += (lines.empty() ? "" : ", ") + lineNumber(line);
     if (r.lines.size() < r.count) lines += ", \xE2\x80\xA6";
     html += "<tr><td>" + fileText(r.id) + "</td><td class=\"n\">" + count(r.count) + "</td><td>" + lines +
             "</td></tr>\n";
@@ -493,7 +529,7 @@ std::string reportJson(const RunSummary& s, const std::vector<RunWarning>& warni
   for (const RunWarning& w : warnings) {
     json.beginObject();
     json.key("key").text(w.key);
-    json.key("message").text(w.message);
+    json.key("message").text(w.sentence());
     json.endObject();
   }
   json.endArray();
@@ -584,11 +620,13 @@ std::string reportJson(const RunSummary& s, const std::vector<RunWarning>& warni
 std::string reportHtml(const RunSummary& s, const std::vector<RunWarning>& warnings, const ReportInfo& info) {
   std::string html;
   html.reserve(32 << 10);
-  const std::string name = htmlText(fileNameOf(info.inputPath));
+  const std::string_view name = fileNameOf(info.inputPath);
+  // A title is plain text: its marks stand in brackets.
   html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-          "<title>Run report: " + name + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
-  html += "<header>\n<h1>Run report: " + name + "</h1>\n";
+          "<title>Run report: " + htmlText(shownPlainText(name)) + "</title>\n<style>" + std::string(kStyle) +
+          "</style>\n<style media=\"print\">\n" + pageMargins(name) + "</style>\n</head>\n<body>\n";
+  html += "<header>\n<h1>Run report: " + htmlText(name) + "</h1>\n";
   appendFacts(html, info, s);
   html += "</header>\n";
   appendWarnings(html, warnings);
@@ -612,14 +650,19 @@ std::vector<std::pair<std::string, std::uint64_t>> classCodeBars(const RunSummar
 }
 
 ChartScale chartScale(std::uint64_t highest) {
-  std::uint64_t power = 1;
-  while (power <= highest / 10) power *= 10;
-  std::uint64_t step = power;
-  for (const std::uint64_t factor : {1u, 2u, 5u, 10u}) {
-    step = factor * power;
-    if ((highest + step - 1) / step <= 5) break;
+  // A run counts far fewer records than this; the bound keeps the end within 64 bits.
+  highest = std::clamp<std::uint64_t>(highest, 1, 1'000'000'000'000'000'000);
+  const auto units = [highest](std::uint64_t unit) { return highest / unit + (highest % unit != 0 ? 1 : 0); };
+  std::uint64_t unit = 1;
+  for (std::uint64_t power = 1; units(unit) > 6; power *= 10) {
+    for (const std::uint64_t factor : {1u, 2u, 5u}) {
+      unit = factor * power;
+      if (units(unit) <= 6) break;
+    }
   }
-  return {step, std::max<std::uint64_t>(1, (highest + step - 1) / step * step)};
+  const std::uint64_t n = units(unit);
+  // Six units make seven numbers, too close in a column of the chart: every second one.
+  return {n == 6 ? 2 * unit : unit, n * unit};
 }
 
 ReportPaths reportPathsOf(const ReportInfo& info) {

@@ -39,9 +39,9 @@ std::string reportHtml(const RunSummary& summary, const std::vector<RunWarning>&
 std::vector<std::pair<std::string, std::uint64_t>> classCodeBars(const RunSummary& summary);
 
 /// The scale of the report's chart for a highest count `highest`: ticks every `step` records
-/// from 0 to `end`. The step is 1, 2 or 5 times the largest power of ten not above `highest`,
-/// the smallest that reaches it in at most five steps; the end is the first multiple of the
-/// step that does (at least 1).
+/// from 0 to `end`. The end is the highest count rounded up to a round number: a multiple of
+/// the smallest unit of 1, 2 or 5 times a power of ten that reaches it in at most six units.
+/// The step is that unit, or two of them when the end is six.
 struct ChartScale {
   std::uint64_t step = 1;
   std::uint64_t end = 1;

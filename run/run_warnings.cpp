@@ -25,6 +25,13 @@ const CodedFieldSummary& codedField(const RunSummary& summary, std::size_t f) {
 
 }  // namespace
 
+std::string RunWarning::sentence() const {
+  std::string text = message;
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  if (!text.ends_with('.')) text += '.';
+  return text;
+}
+
 std::vector<RunWarning> warningsOf(const RunSummary& summary) {
   std::vector<RunWarning> warnings;
   const std::uint64_t records = summary.records;

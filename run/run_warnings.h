@@ -12,7 +12,12 @@ namespace qelvo {
 struct RunWarning {
   std::string key;      // stable name, for reports: "separator", "headerLine", "noRecords",
                         // "mostlyUngrouped", "repeatedIds"
-  std::string message;  // the sentence shown to the user
+  /// What was seen and what to do, as one clause in lower case: the form of a
+  /// "qelvo-group: warning:" line.
+  std::string message;
+
+  /// The message as a sentence, for the window and the reports: a capital, a full stop.
+  [[nodiscard]] std::string sentence() const;
 };
 
 /// The warnings that a run's summary calls for, in the order above.

@@ -65,6 +65,25 @@ std::vector<std::pair<QString, QString>> tableRows(const QTextDocument* document
   return {};
 }
 
+/// The text of the cells of the document's tables drawn in `background`.
+QString textOnBackground(const QTextDocument* document, const QColor& background) {
+  QString text;
+  for (QTextFrame* frame : document->rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (table == nullptr) continue;
+    for (int row = 0; row < table->rows(); ++row) {
+      for (int column = 0; column < table->columns(); ++column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        if (cell.format().background().color() != background) continue;
+        QTextCursor from = cell.firstCursorPosition();
+        from.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        text += from.selectedText();
+      }
+    }
+  }
+  return text;
+}
+
 /// The report's figures computed apart from the window: the file read and grouped again.
 qelvo::RunSummary summaryOf(const QString& input) {
   qelvo::Result<qelvo::EpisodeFile> read = qelvo::readEpisodeFile(input.toStdString());
@@ -156,8 +175,16 @@ class ReportWindowTest : public QObject {
     const QString text = report->browser->toPlainText();
     const std::vector<qelvo::RunWarning> warnings = qelvo::warningsOf(expected);
     QVERIFY(!warnings.empty());
-    const qsizetype warning = text.indexOf(QString::fromStdString(warnings[0].message));
+    const qsizetype warning = text.indexOf(QString::fromStdString(warnings[0].sentence()));
     QVERIFY(warning > 0);
+    // In the page's orange box, as a browser shows it.
+    QVERIFY(textOnBackground(report->browser->document(), QColor(0xfff4e5))
+                .contains(QString::fromStdString(warnings[0].sentence())));
+    // Its heading in the box's own brown: the view kept the style sheet's rules to its end.
+    const QTextCursor boxHeading = report->browser->document()->find(
+        "Warning", 0, QTextDocument::FindCaseSensitively | QTextDocument::FindWholeWords);
+    QVERIFY(!boxHeading.isNull());
+    QCOMPARE(boxHeading.charFormat().foreground().color(), QColor(0x8a4b00));
     QVERIFY(warning < text.indexOf("Records graded \"999Z\""));
     QVERIFY(warning < text.indexOf("Field quality"));
     QVERIFY(text.indexOf("Repeated ids") > text.indexOf("Field quality"));

@@ -2,6 +2,7 @@
 // Dialogs that answer from a script instead of asking a user, and remember what was shown.
 #include <QString>
 #include <QStringList>
+#include <QTextDocumentFragment>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -14,7 +15,9 @@ class ScriptedDialogs final : public WindowDialogs {
  public:
   struct Message {
     QString title;
+    /// The text as a reader sees it (marks as their names), and the rich text given.
     QString text;
+    QString richText;
   };
 
   /// The answers of the next choosers, in order; an empty answer is a cancelled chooser.
@@ -38,7 +41,9 @@ class ScriptedDialogs final : public WindowDialogs {
   std::function<void()> onInform;
 
   void inform(QWidget*, const QString& title, const QString& text) override {
-    messages.push_back({title, text});
+    QString plain = QTextDocumentFragment::fromHtml(text).toPlainText();
+    plain.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    messages.push_back({title, plain, text});
     if (onInform) onInform();
   }
 };

@@ -17,6 +17,7 @@
 
 #include "episode_file/episode_reader.h"
 #include "run/grouping_run.h"
+#include "run/report_text.h"
 #include "run/run_warnings.h"
 #include "episode_file_fixture.h"
 #include "gui_test_main.h"
@@ -169,10 +170,10 @@ class WindowRunTest : public QObject {
     QVERIFY(expected.ok());
     QStringList warnings;
     for (const qelvo::RunWarning& warning : qelvo::warningsOf(expected->summary)) {
-      warnings << QString::fromStdString(warning.message);
+      warnings << QString::fromStdString(warning.sentence());
     }
     QCOMPARE(warnings.isEmpty(), records == 3);
-    if (records == 0) QVERIFY(warnings.join("").contains("the file holds no records"));
+    if (records == 0) QVERIFY(warnings.join("").contains("The file holds no records"));
     if (warnings.isEmpty()) {
       QVERIFY(window.dialogs->messages.empty());
     } else {
@@ -235,11 +236,42 @@ class WindowRunTest : public QObject {
     QCOMPARE(window.dialogs->messages[0].title, QString("Warning"));
     const QStringList sentences = window.dialogs->messages[0].text.split("\n\n");
     QCOMPARE(sentences.size(), 2);
-    QVERIFY(sentences[0].startsWith("most records have one field and hold semicolons"));
+    QVERIFY(sentences[0].startsWith("Most records have one field and hold semicolons"));
     QVERIFY(sentences[1].startsWith("3 of 3 records were graded \"999Z\""));
+    for (const QString& sentence : sentences) QVERIFY(sentence.endsWith('.'));
     QCOMPARE(statusWhenWarned,
              QDir::toNativeSeparators(folder.filePath("export_grouped.csv")) + " is created after grouping");
     QVERIFY(QFileInfo::exists(folder.filePath("export_grouped.csv")));
+  }
+
+  void markedWarnings_data() {
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("line break") << QByteArray("\"two\nlines\"") << "\"two LF lines\"";
+    QTest::newRow("tab") << QByteArray("a\tb") << "\"a TAB b\"";
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9") << "\"caf 0xE9 \"";
+  }
+  void markedWarnings() {
+    // The ids a warning quotes show what they hold, as the report shows it: a mark for a
+    // line break or a byte that is not UTF-8, never a replacement character.
+    QFETCH(QByteArray, id);
+    QFETCH(QString, shown);
+    QTemporaryDir folder;
+    const QString input = folder.filePath("ids.csv");
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 2; ++i) file.write(id + ",1,2,2,2,1\n");
+    file.close();
+    TestWindow window(true);
+    window.dialogs->outputFolders << folder.path();
+    window.gui->selectoutput_button->click();
+    window.gui->select_txt->setText(input);
+    window.gui->submit_button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window.dialogs->messages.size(), std::size_t{1}, kRunTimeoutMs);
+    const auto& box = window.dialogs->messages[0];
+    QVERIFY2(box.text.contains("id occurs more than once (the first, " + shown + ","), qPrintable(box.text));
+    QVERIFY(box.richText.contains("<span style="));
+    QVERIFY(!box.richText.contains(QChar(0xFFFD)));
   }
 
   void failedRun_data() {
@@ -253,6 +285,8 @@ class WindowRunTest : public QObject {
                                       << "wide.csv";
     QTest::newRow("output folder missing") << "episodes.csv" << QString("7,1,2,2,2,1\n") << "no-such-folder" << 95
                                            << "no-such-folder";
+    QTest::newRow("folder with a line break") << "episodes.csv" << QString("7,1,2,2,2,1\n") << "no\nsuch" << 95
+                                              << "no[LF]such";
   }
   void failedRun() {
     QFETCH(QString, inputName);
@@ -285,15 +319,23 @@ class WindowRunTest : public QObject {
             .toStdString();
     const qelvo::Result<qelvo::GroupingResult> expected = qelvo::GroupingRun::perform(request);
     QVERIFY(!expected.ok());
-    const QString message = QString::fromStdString(expected.error().message());
-    QCOMPARE(gui->submit_txt->text(), message);
+    // Characters that cannot be seen show as marks: in brackets in the status box, in dark
+    // boxes in the message box (read back as their names between blanks).
+    const std::string message = expected.error().message();
+    QString boxText;
+    qelvo::forEachShownPart(message, [&boxText](std::string_view part, bool isMark) {
+      const QString text = QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size()));
+      boxText += isMark ? " " + text + " " : text;
+    });
+    QCOMPARE(gui->submit_txt->text(), QString::fromStdString(qelvo::shownPlainText(message)));
     QVERIFY(gui->submit_txt->text().contains(named));
     // The box shows the message's start, where the file and the line are, and a warning
     // box the whole of it.
     QCOMPARE(gui->submit_txt->cursorPosition(), 0);
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].title, QString("Warning"));
-    QCOMPARE(window.dialogs->messages[0].text, message);
+    QCOMPARE(window.dialogs->messages[0].text, boxText);
+    QVERIFY(!window.dialogs->messages[0].richText.contains(QChar(0xFFFD)));
     QVERIFY(window.entry("Main", "Submit")->isEnabled());
     QCOMPARE(gui->progress->value(), lastPercent);
     QCOMPARE(gui->tree->model()->rowCount(), 0);

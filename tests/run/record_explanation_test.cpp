@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -159,16 +161,21 @@ TEST_F(RecordExplanationTest, TheWorkedExampleStepByStep) {
            "  setting                   2  from \"3\"\n",
            "  honoscaItem01             9  became 9: (missing) is not a valid code\n",
            "  honosItem01               1\n",
-           "  honosComplexityStatus     0\n",
+           "  honosComplexityStatus     0 (the age group's instrument has every item valid)\n",
            "4. Weight row: setting 2, phase 2, age group 2\n",
-           "  lsp16ComplexityThreshold  12.0\n",
-           "  weight                    11.2 (the sum of each item times its weight)\n",
-           "  honosComplexityScore      11.99968 (weight times 1.0714, to 5 decimals) < threshold 18.0\n",
-           "  lsp16ComplexityScore      48 >= threshold 12.0\n",
-           "  step 1, base code 222B    honosComplexityScore 11.99968 < threshold 18.0: letter B\n",
+           "  honosWeight01..12         0.8 0.8 0.8 1.2 1.2 0.8 0.8 0.8 1 1 1 1\n",
+           "  lsp16ComplexityThreshold  12\n",
+           "  HoNOS items               1 1 1 1 1 1 1 1 1 1 1 1 (age group 2's instrument; an invalid item counts "
+           "as 9)\n",
+           "  weighted sum              11.2 = 1*0.8 + 1*0.8 + 1*0.8 + 1*1.2 + 1*1.2 + 1*0.8 + 1*0.8 + 1*0.8 + 1*1 + "
+           "1*1 + "
+           "1*1 + 1*1\n",
+           "  honosComplexityScore      11.99968 = 11.2 * 1.0714 (to 5 decimals) < threshold 18\n",
+           "  lsp16ComplexityScore      48 >= threshold 12\n",
+           "  step 1, base code 222B    honosComplexityScore 11.99968 < threshold 18: letter B\n",
            "  step 2, mhls digit        not applied: needs setting 1, phase 1\n",
-           "  step 3, LSP-16 digit      applied: 1 behind the letter (lsp16ComplexityScore 48 >= threshold 12.0)\n",
-           "  step 4, grouping status   0: the code is kept\n222B1\n",
+           "  step 3, LSP-16 digit      applied: 1 behind the letter (lsp16ComplexityScore 48 >= threshold 12)\n",
+           "  step 4, grouping status   0 (setting and age group recognised): the code is kept\n222B1\n",
        }) {
     EXPECT_NE(text.find(expected), std::string::npos) << "missing: " << expected << "\nin:\n" << text;
   }
@@ -179,6 +186,124 @@ TEST_F(RecordExplanationTest, AFieldHeldAcrossLinesStaysOnOneLineOfTheExplanatio
   EXPECT_NE(text.find("  id                        \"20\\n01\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  step 2, mhls digit        applied: 1 before the letter (mhls 1)\n"), std::string::npos)
       << text;
+}
+
+/// The explanation of the one record of a file holding `content`.
+std::string explainOnlyRecord(const std::string& content) {
+  test::TempFolder folder;
+  const std::string path = folder.write("one.csv", content);
+  Result<EpisodeFile> read = readEpisodeFile(path);
+  EXPECT_TRUE(read) << read.error().message();
+  if (!read) return {};
+  const Result<RecordAtLine> at = findRecordAtLine(read->records, path, 1);
+  EXPECT_TRUE(at && at->record);
+  if (!at || !at->record) return {};
+  return formatExplanation(explainRecord(read->codes, at.value()));
+}
+
+// For a reader who knows the README: sums as its weight table gives them, as many items as
+// the instrument has, every status in words, and the real fault of a record that is no
+// comma-separated record at all.
+TEST(RecordExplanationText, SaysWhatAReaderOfTheReadmeCanCheck) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<std::string> shown;
+    std::vector<std::string> notShown;
+  };
+  const Fields honos1 = items(field::honosItem01, 12, "1");
+  const Case cases[] = {
+      {"sum held as 9.999999999999998",
+       line({{0, "1"}, {1, "3"}, {2, "2"}, {3, "2"}, {4, "4"}, {5, "1"}}, honos1) + "\n",
+       {"  HoNOS items               1 1 1 1 1 1 1 1 1 1 1 1 (age group 2's",
+        "  weighted sum              10 = 1*0.6 + 1*1.2 + 1*1.2 + 1*0.6 + 1*0.6 + 1*0.6 + 1*1.4 + 1*1.4 + 1*0.6 + "
+        "1*0.6 + 1*0.6 + 1*0.6\n",
+        "  honosComplexityScore      12 = 10 * 1.2 (to 5 decimals) < threshold 16\n"},
+       {"99999", "00000", "1.0 ", "(absent)"}},
+      {"13 items for HoNOSCA",
+       line({{0, "1"}, {1, "1"}, {2, "2"}, {3, "1"}, {4, "1"}, {5, "1"}}, items(field::honoscaItem01, 13, "2")) + "\n",
+       {"  HoNOSCA items             2 2 2 2 2 2 2 2 2 2 2 2 2 (age group 1's",
+        "  honosComplexityScore      26 = 26 * 1 (to 5 decimals) >= threshold 17\n"},
+       {}},
+      {"age group not recognised",
+       line({{0, "1"}, {1, "1"}, {2, "2"}, {3, "7"}, {4, "1"}, {5, "1"}}, honos1) + "\n",
+       {"  groupingStatus            2 (setting recognised, age group not recognised)\n",
+        "  honosComplexityStatus     none (age group not recognised, so no instrument is its own)\n",
+        "  weighted sum              0 (no weight row: every weight counts as 0)\n",
+        "  honosComplexityScore      none (no weight row)\n",
+        "  step 4, grouping status   2 (age group not recognised: \"7\" is not a code): the code becomes 999Z\n"},
+       {"\n  HoNOS 65+ items", "(absent)"}},
+      {"statuses of an incomplete rating",
+       line({{0, "1"}, {1, "3"}, {2, "2"}, {3, "2"}, {4, "2"}, {5, "1"}}, items(field::honosItem01, 11, "1")) + "\n",
+       {"  honosComplexityStatus     2 (HoNOS incomplete: age group 2 needs all 12 items valid)\n",
+        "  lsp16ComplexityStatus     1 (at least one LSP-16 item not valid)\n",
+        "  step 1, base code 222Z    no complexity comparison, honosComplexityStatus 2 (HoNOS incomplete"},
+       {}},
+      {"an incomplete LSP-16 rating",
+       line({{0, "1"}, {1, "3"}, {2, "2"}, {3, "2"}, {4, "2"}, {5, "1"}}, honos1) + "\n",
+       {"  step 3, LSP-16 digit      applied: 2 behind the letter (LSP-16 rating incomplete: lsp16ComplexityStatus 1 "
+        "(at least one LSP-16 item not valid))\n"},
+       {}},
+      {"phase not recognised",
+       line({{0, "1"}, {1, "1"}, {2, "2"}, {3, "3"}, {4, "6"}, {5, "1"}}, items(field::honos65Item01, 12, "0")) + "\n",
+       {"  honosComplexityStatus     9 (phase not recognised: no complexity comparison)\n",
+        "  step 1, base code 193Z    phase not recognised (\"6\" is not a code): phase digit 9, letter Z\n"},
+       {}},
+      {"a record of a semicolon file", "E1;1;2;2;2;1\n",
+       {"The record has one field: its fields are not separated by commas (it holds semicolons)",
+        "  step 4, grouping status   1 (setting not recognised: the record has one field): the code becomes 999Z\n"},
+       {"(9)"}},
+      {"a short record", "E1,1,2,2,2,1\n", {"The record has 6 fields of 59; the fields it lacks are missing values.\n"},
+       {"separated"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = explainOnlyRecord(c.content);
+    for (const std::string& part : c.shown) EXPECT_NE(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    for (const std::string& part : c.notShown) {
+      EXPECT_EQ(text.find(part), std::string::npos) << part << "\nin:\n" << text;
+    }
+  }
+}
+
+// --explain shows the weights, factors and thresholds as the README's table gives them, so
+// that a reader can check a sum by hand: the table must be the program's.
+TEST(RecordExplanationText, TheReadmesWeightTableIsTheProgramsOwn) {
+  std::ifstream readme(std::filesystem::path(QELVO_TEST_DATA_DIR) / ".." / ".." / "README.md");
+  ASSERT_TRUE(readme) << "README.md not found";
+  std::vector<std::vector<std::string>> rows;
+  bool inTable = false;
+  for (std::string text; std::getline(readme, text) && rows.size() < 24;) {
+    if (text.starts_with("| setting | phase | age group | 01 |")) inTable = true;
+    if (!inTable || !text.starts_with("| ") || text.starts_with("| setting")) continue;
+    std::vector<std::string> cells;
+    for (std::size_t at = 2; at < text.size();) {
+      const std::size_t bar = text.find(" |", at);
+      if (bar == std::string::npos) break;
+      cells.push_back(text.substr(at, bar - at));
+      at = bar + 3;
+    }
+    rows.push_back(cells);
+  }
+  const WeightTable& table = WeightTable::instance();
+  ASSERT_EQ(rows.size(), table.rows().size());
+  const auto shown = [](OptionalDouble value) {
+    if (!value.hasValue()) return std::string("\xE2\x80\x94");  // the dash of an absent value
+    std::string text = std::to_string(value.value());
+    while (text.ends_with('0')) text.pop_back();
+    if (text.ends_with('.')) text.pop_back();
+    return text;
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const WeightRow& w = table.rows()[r];
+    std::vector<std::string> expected = {std::string(w.setting.view()), std::string(w.phase.view()),
+                                         std::string(w.ageGroup.view())};
+    for (const OptionalDouble weight : w.honosWeight) expected.push_back(shown(weight));
+    expected.push_back(shown(w.honosRescalingFactor));
+    expected.push_back(shown(w.honosComplexityThreshold));
+    expected.push_back(shown(w.lsp16ComplexityThreshold));
+    EXPECT_EQ(rows[r], expected) << "row " << r + 1;
+  }
 }
 
 // The window finds a record by its place in the file: the line it gives must be the line the

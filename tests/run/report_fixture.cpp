@@ -54,7 +54,7 @@ RunSummary smallSummary() {
 std::vector<RunWarning> smallWarnings() {
   return {{"repeatedIds",
            "2 ids are held by more than one record, the first \"E1002\" on lines 4 and 5; check that the extract "
-           "holds each episode once."}};
+           "holds each episode once"}};
 }
 
 RunSummary fullSummary() {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Renders a report in Debian's headless Chromium: the page must load as the report, show
-# something on the screen and print as A4 pages with the warnings on the first one.
+# something on the screen and print as A4 pages with the warnings on the first one, each
+# page naming the file and its number among the pages ("page 2 of 5").
 # Usage: report_in_browser.sh WORK_FOLDER STEM PAGE_ONE_TEXT COMMAND...: COMMAND writes
 # STEM_report.html into WORK_FOLDER (an argument {work} stands for it); page 1 of the
 # printed report must hold PAGE_ONE_TEXT. Exit status 77: skipped.
@@ -64,4 +65,9 @@ grep -q '^Page size:.*(A4)' "$work/pdfinfo.txt" || { echo "FAIL: the pages are n
 pdftotext -f 1 -l 1 -layout "$work/report.pdf" "$work/page1.txt"
 grep -q "Run report: $stem.csv" "$work/page1.txt" || { echo "FAIL: page 1 lacks the heading"; exit 1; }
 grep -q "$pageOne" "$work/page1.txt" || { echo "FAIL: page 1 lacks \"$pageOne\""; exit 1; }
+# Each printed page names the file and its place among the pages, in the page's margins.
+pdftotext -f "$pages" -l "$pages" -layout "$work/report.pdf" "$work/last.txt"
+grep -q "page 1 of $pages" "$work/page1.txt" || { echo "FAIL: page 1 lacks \"page 1 of $pages\""; exit 1; }
+grep -q "page $pages of $pages" "$work/last.txt" || { echo "FAIL: the last page lacks \"page $pages of $pages\""; exit 1; }
+grep -q "Run report: $stem.csv" "$work/last.txt" || { echo "FAIL: the last page does not name $stem.csv"; exit 1; }
 echo "PASS"

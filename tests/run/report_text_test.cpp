@@ -49,20 +49,37 @@ TEST(JsonString, EscapesWhatJsonRequiresAndKeepsTheRest) {
   }
 }
 
-TEST(HtmlText, EscapesMarkupAndReplacesWhatCannotBeShown) {
+std::string mark(const std::string& name) { return "<span class=\"mark\">" + name + "</span>"; }
+
+// Paths and warnings (which quote ids) show what cannot be seen as the texts of the file do:
+// a replacement character would hide which byte or control character it was.
+TEST(HtmlText, EscapesMarkupAndMarksWhatCannotBeSeen) {
   const std::pair<std::string, std::string> cases[] = {
       {"<script>alert('x')</script>", "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
       {R"(a="b" & c)", "a=&quot;b&quot; &amp; c"},
       {"&amp;", "&amp;amp;"},
-      {"1\t", "1" + kFffd},
-      {std::string("\0\x1F\x7F", 3), kFffd + kFffd + kFffd},
-      {"caf\xE9 <", "caf" + kFffd + " &lt;"},
-      {"Z\xC3\xBCrich\xC2\xA0", "Z\xC3\xBCrich\xC2\xA0"},
+      {"two\nlines", "two" + mark("LF") + "lines"},
+      {"1\t", "1" + mark("TAB")},
+      {std::string("\0\x1F\x7F", 3), mark("NUL") + mark("U+001F") + mark("U+007F")},
+      {"caf\xE9 <", "caf" + mark("0xE9") + " &lt;"},
+      {"Z\xC3\xBCrich\xC2\xA0", "Z\xC3\xBCrich" + mark("NBSP")},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(htmlText(text), expected) << text;
 }
 
-std::string mark(const std::string& name) { return "<span class=\"mark\">" + name + "</span>"; }
+// The one rule of marks that the report and the window's boxes share.
+TEST(ShownParts, MarkEachByteThatIsNotUtf8AndEachCharacterThatCannotBeSeen) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain \xC3\xA9", "plain \xC3\xA9"},
+      {"two\r\nlines\x1F", "two[CR][LF]lines[U+001F]"},
+      {"caf\xE9", "caf[0xE9]"},
+      {"\xE2\x82" "x", "[0xE2][0x82]x"},        // a character cut off: each of its bytes
+      {"\xC0\xAF", "[0xC0][0xAF]"},              // overlong
+      {"\xEF\xBB\xBF" "1\xE2\x81\xA0", "[BOM]1[WJ]"},
+      {"[LF]", "[LF]"},                            // brackets of the text itself stay
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(shownPlainText(text), expected) << text;
+}
 
 TEST(HtmlFileText, NamesWhatCannotBeSeenAndCutsLongTexts) {
   struct Case {
@@ -78,7 +95,8 @@ TEST(HtmlFileText, NamesWhatCannotBeSeenAndCutsLongTexts) {
       {"1\xC2\xA0", 60, "1" + mark("NBSP")},
       {"a\xE2\x80\x8B" "b", 60, "a" + mark("ZWSP") + "b"},
       {"<b>\"2\"</b>", 60, "&lt;b&gt;&quot;2&quot;&lt;/b&gt;"},
-      {"caf\xE9", 60, "caf" + kFffd},
+      {"caf\xE9", 60, "caf" + mark("0xE9")},
+      {"\xFF\xFE" "ab", 3, mark("0xFF") + mark("0xFE") + "a\xE2\x80\xA6"},
       {" 1 ", 60, " 1 "},
       {"abc", 3, "abc"},
       {"abcd", 3, "abc\xE2\x80\xA6"},

@@ -109,11 +109,80 @@ TEST(ReportHtml, EveryTextOfTheFileIsEscaped) {
   }
   for (const char* escaped : {"&lt;script&gt;alert(1)&lt;/script&gt;", "a &amp; b &quot;q&quot; &#39;q&#39;",
                               "&lt;img src=x onerror=alert(2)&gt;", "&lt;/td&gt;&lt;/tr&gt;&lt;tr&gt;&lt;td&gt;",
-                              "/data/&lt;b&gt;x&lt;/b&gt;/in&amp;out.csv", "line 1 holds &lt;i&gt;id&lt;/i&gt; &amp;",
-                              "\xEF\xBF\xBD\xEF\xBF\xBD"}) {
+                              "/data/&lt;b&gt;x&lt;/b&gt;/in&amp;out.csv", "Line 1 holds &lt;i&gt;id&lt;/i&gt; &amp;",
+                              "<span class=\"mark\">0xFF</span><span class=\"mark\">0xFE</span>"}) {
     EXPECT_NE(html.find(escaped), std::string::npos) << escaped;
   }
   EXPECT_EQ(validUtf8(html), html);
+}
+
+// An id that holds a line break, quoted in a warning, and a path with a control character
+// show the marks of the texts of the file, never a replacement character.
+TEST(ReportHtml, ControlCharactersInWarningsAndPathsShowAsMarks) {
+  ReportInfo info = smallInfo();
+  info.inputPath = "/data/ward\x1F" "3/in.csv";
+  const std::vector<RunWarning> warnings = {
+      {"repeatedIds", "1 id occurs more than once (the first, \"two\nlines\", on lines 1 and 2)"}};
+  const std::string html = reportHtml(test::smallSummary(), warnings, info);
+  EXPECT_NE(html.find("&quot;two<span class=\"mark\">LF</span>lines&quot;"), std::string::npos);
+  EXPECT_NE(html.find("/data/ward<span class=\"mark\">U+001F</span>3/in.csv"), std::string::npos);
+  EXPECT_EQ(html.find("\xEF\xBF\xBD"), std::string::npos);
+}
+
+// Warnings are one clause in lower case on standard error; the report makes each a sentence.
+TEST(ReportWarnings, AreSentencesInBothReports) {
+  const std::vector<RunWarning> warnings = {
+      {"noRecords", "the file holds no records, so the grouped file is empty; check it"},
+      {"repeatedIds", "2 ids occur more than once."}};
+  const std::string html = reportHtml(test::smallSummary(), warnings, smallInfo());
+  const std::string json = reportJson(test::smallSummary(), warnings, smallInfo());
+  EXPECT_NE(html.find("<li>The file holds no records, so the grouped file is empty; check it.</li>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<li>2 ids occur more than once.</li>"), std::string::npos);
+  EXPECT_NE(json.find("\"message\": \"The file holds no records, so the grouped file is empty; check it.\""),
+            std::string::npos);
+  EXPECT_NE(json.find("\"message\": \"2 ids occur more than once.\""), std::string::npos);
+  EXPECT_EQ(warnings[0].message.front(), 't');  // the standard-error form is left as it is
+}
+
+TEST(ReportHtml, CountsHaveThousandsSeparatorsWhileJsonAndLinesStayPlain) {
+  RunSummary s;
+  s.records = 2000000;
+  s.firstRecordLine = 1234567;
+  s.classCodes = {{ClassCode("222A"), 1886979}, {ClassCode("999Z"), 113021}};
+  s.ungroupedSetting = 113021;
+  s.repeatedIdCount = 1;
+  s.repeatedIds = {{"E1", 1500, {1000, 2500}}};
+  const std::string html = reportHtml(s, {}, smallInfo());
+  for (const char* part : {"<td>2,000,000</td>", "<td class=\"n\">1,886,979</td>", "<td class=\"n\">113,021</td>",
+                           "<td class=\"n\">1,500</td><td>1000, 2500, \xE2\x80\xA6</td>", "on line 1234567,",
+                           ">2,000,000</text>", ">113,021</text>"}) {
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(html.find("2000000"), std::string::npos);
+  const std::string json = reportJson(s, {}, smallInfo());
+  EXPECT_NE(json.find("\"total\": 2000000"), std::string::npos);
+  EXPECT_NE(json.find("\"count\": 113021"), std::string::npos);
+  EXPECT_EQ(json.find("2,000,000"), std::string::npos);
+}
+
+TEST(ReportHtml, PrintedPagesCarryTheFileNameAndPageNOfM) {
+  ReportInfo info = smallInfo();
+  info.inputPath = "/data/ward \"3\"/a<b>&c.csv";
+  const std::string html = reportHtml(test::smallSummary(), {}, info);
+  const std::size_t page = html.find("@page {\n  @top-left { content: \"Run report: a\\3C b\\3E \\26 c.csv\";");
+  EXPECT_NE(page, std::string::npos);
+  // In a style sheet for print alone, which the report window leaves out.
+  const std::size_t print = html.find("<style media=\"print\">");
+  EXPECT_LT(print, page);
+  EXPECT_LT(page, html.find("</style>", print));
+  EXPECT_NE(html.find("@bottom-right { content: \"page \" counter(page) \" of \" counter(pages);"), std::string::npos);
+}
+
+TEST(ReportHtml, AnEmptyFileIsSaidToHoldNoRecords) {
+  const std::string html = reportHtml(RunSummary{}, {}, smallInfo());
+  EXPECT_EQ(html.find("were recognised"), std::string::npos);
+  EXPECT_NE(html.find("<h2>Records graded \"999Z\"</h2>\n<p>The file holds no records.</p>"), std::string::npos);
 }
 
 TEST(ReportHtml, FetchesNothingAndRunsNothing) {
@@ -166,7 +235,7 @@ TEST(ReportHtml, SharesNeverRoundToNoneOrAll) {
   const std::string html = reportHtml(s, {}, smallInfo());
   EXPECT_NE(html.find("<code>101Z</code></td><td class=\"n\">1</td><td class=\"n\">&lt;\xC2\xA0" "0.1\xC2\xA0%"),
             std::string::npos);
-  EXPECT_NE(html.find("<code>999Z</code></td><td class=\"n\">2999</td><td class=\"n\">&gt;\xC2\xA0" "99.9\xC2\xA0%"),
+  EXPECT_NE(html.find("<code>999Z</code></td><td class=\"n\">2,999</td><td class=\"n\">&gt;\xC2\xA0" "99.9\xC2\xA0%"),
             std::string::npos);
 
   const std::string empty = reportHtml(RunSummary{}, {}, smallInfo());
@@ -199,16 +268,18 @@ TEST(ReportHtml, TheChartHasOneBarACodeInProportionToItsCount) {
   }
 }
 
-// The window draws its chart on this scale too: a round end, reached in at most five steps.
-TEST(ReportChart, ScaleEndsOnARoundNumberInAtMostFiveSteps) {
+// The window draws its chart on this scale too. The end is the longest bar rounded up to a
+// round number, not far past it: 113,021 once ran to 200,000.
+TEST(ReportChart, ScaleEndsAtTheHighestCountRoundedUp) {
   struct Case {
     std::uint64_t highest;
     std::uint64_t step;
     std::uint64_t end;
   };
-  for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{5, 1, 5}, Case{6, 2, 6}, Case{9, 2, 10},
-                        Case{10, 10, 10}, Case{11, 10, 20}, Case{47, 10, 50}, Case{51, 20, 60},
-                        Case{501, 200, 600}, Case{1500, 1000, 2000}, Case{6000, 2000, 6000}}) {
+  for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 1}, Case{5, 1, 5}, Case{6, 2, 6}, Case{7, 2, 8}, Case{9, 2, 10},
+                        Case{10, 2, 10}, Case{11, 4, 12}, Case{47, 10, 50}, Case{51, 20, 60}, Case{96, 20, 100},
+                        Case{501, 200, 600}, Case{1500, 500, 1500}, Case{1501, 500, 2000}, Case{6000, 2000, 6000},
+                        Case{113021, 40000, 120000}, Case{2000000, 500000, 2000000}}) {
     SCOPED_TRACE(c.highest);
     const ChartScale scale = chartScale(c.highest);
     EXPECT_EQ(scale.step, c.step);
