@@ -135,11 +135,11 @@ std::string groupedFilePath(const std::string& inputPath, const std::string& out
     std::string path = outputFolder;
     const char last = path.back();
     if (last != '/' && last != pathSeparator()) path += pathSeparator();
-    return path + name;
+    return platform::systemPath(path + name);
   }
   const std::filesystem::path folder = platform::pathFromUtf8(inputPath).parent_path();
   if (folder.empty()) return name;
-  return platform::utf8FromPath(folder / platform::pathFromUtf8(name));
+  return platform::systemPath(platform::utf8FromPath(folder / platform::pathFromUtf8(name)));
 }
 
 int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -185,6 +185,8 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
       inputs.push_back(arg);
     }
   }
+  // Every path this prints, in the system's own form.
+  for (std::string& input : inputs) input = platform::systemPath(input);
   if (inputs.empty()) {
     err << "qelvo-group: no episode file given\n" << kUsage;
     return 2;

@@ -1,5 +1,6 @@
 #include "gui/report_window.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -148,7 +149,7 @@ void ReportWindow::saveAsHtml() {
                      QStringLiteral("The report was not saved.\n\n") + fromUtf8(failure->message()));
     return;
   }
-  savedLabel->setText(QStringLiteral("Saved as ") + chosen);
+  savedLabel->setText(QStringLiteral("Saved as ") + QDir::toNativeSeparators(chosen));
 }
 
 }  // namespace qelvo

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "episode_file/grouped_file_name.h"
+#include "platform/platform.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -45,7 +46,8 @@ TEST(GroupCommand, HelpAndVersion) {
 
 TEST(GroupCommand, ReportsAndWarningsBesideTheGroupedFile) {
   test::TempFolder folder;
-  const std::string input = folder.write("in/export.csv", "1;1;2;2;2;1\n2;1;2;2;2;1\n");
+  // As shown: in the system's form.
+  const std::string input = platform::systemPath(folder.write("in/export.csv", "1;1;2;2;2;1\n2;1;2;2;2;1\n"));
   std::filesystem::create_directory(folder.fsPath("out"));
   const Outcome outcome = group({"--report", "-o", folder.path("out"), input});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -83,12 +85,12 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
   const Outcome second = group({"-o", folder.path("out"), a, bad, b});
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(folder.entries("out"), (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
-  EXPECT_NE(second.err.find(a + ": 2 records grouped into " + folder.path("out") + pathSeparator() + "a_grouped.csv in "),
-            std::string::npos)
-      << second.err;
-  EXPECT_NE(second.err.find("qelvo-group: " + bad + ": line 2: a quoted field has no closing double quote"),
-            std::string::npos)
-      << second.err;
+  // Every path in the system's form: folder.write gives "<folder>/in/a.csv" on Windows too.
+  const std::string summary =
+      platform::systemPath(a) + ": 2 records grouped into " + folder.path("out") + pathSeparator() + "a_grouped.csv";
+  EXPECT_NE(second.err.find(summary + " in "), std::string::npos) << second.err;
+  const std::string refusal = platform::systemPath(bad) + ": line 2: a quoted field has no closing double quote";
+  EXPECT_NE(second.err.find("qelvo-group: " + refusal), std::string::npos) << second.err;
 
   const Outcome beside = group({a});
   EXPECT_EQ(beside.status, 0);
@@ -136,7 +138,8 @@ TEST_P(GroupCommandSameOutput, GroupsTheFirstAndRefusesTheLater) {
     std::string arg = c.args[i];
     if (arg.rfind("{dir}/", 0) == 0) arg = folder.path() + pathSeparator() + arg.substr(6);
     args.push_back(arg);
-    if (c.args[i] != "-o" && (i == 0 || c.args[i - 1] != "-o")) inputs.push_back(arg);
+    // Inputs are named in the system's form (on Windows "in/a.csv" as "in\\a.csv").
+    if (c.args[i] != "-o" && (i == 0 || c.args[i - 1] != "-o")) inputs.push_back(platform::systemPath(arg));
   }
   ASSERT_EQ(inputs.size(), c.refusedFor.size());
 
