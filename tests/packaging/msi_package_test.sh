@@ -36,9 +36,11 @@ diff -u "$scratch/zip-files" "$scratch/msi-files" >&2 || fail "the MSI's files d
 diff -r "$folder" "$extracted" >/dev/null || fail "a file in the MSI differs from the zip's"
 echo "msi package: holds the zip's $(wc -l <"$scratch/zip-files") files"
 # The shortcut, with the icon of the window's program.
-msiinfo export "$msi" Shortcut | awk -F'\t' '$3 == "QELVO Grouper" && $9 == "qelvo_grouper.exe"' | grep -q . \
-  || fail "no Start menu shortcut \"$product\" with the program's icon in the MSI"
-msiinfo export "$msi" Icon | grep -q '^qelvo_grouper\.exe' || fail "the MSI holds no icon for the shortcut"
+shortcut_rows="$(msiinfo export "$msi" Shortcut | awk -F'\t' '$3 == "QELVO Grouper" && $9 == "qelvo_grouper.exe"')"
+[ -n "$shortcut_rows" ] || fail "no Start menu shortcut \"$product\" with the program's icon in the MSI"
+# Exporting a table of binaries writes them into a folder of the table's name: in $scratch.
+(cd "$scratch" && msiinfo export "$msi" Icon >/dev/null)
+cmp -s "$scratch/Icon/Icon.qelvo_grouper.exe" "$folder/qelvo-grouper.exe" || fail "the shortcut's icon is not the window's"
 
 export WINEPREFIX="$scratch/prefix" WINEDEBUG=-all
 # winemenubuilder would copy the Start menu shortcut into this machine's own menus.
