@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GroupedFilePath, IntoFolderOrBesideInput) {
   const std::string separator(1, pathSeparator());
   EXPECT_EQ(groupedFilePath("data/x.csv", "out"), "out" + separator + "x_grouped.csv");
-  EXPECT_EQ(groupedFilePath("data/x.csv", "out/"), "out/x_grouped.csv");
+  // A folder that ends in "/" gets no second separator; the path is in the system's form.
+  EXPECT_EQ(groupedFilePath("data/x.csv", "out/"), platform::systemPath("out/x_grouped.csv"));
   EXPECT_EQ(groupedFilePath("data/x.csv", ""), "data" + separator + "x_grouped.csv");
   EXPECT_EQ(groupedFilePath("x.csv", ""), "x_grouped.csv");
 }
