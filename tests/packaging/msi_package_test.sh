@@ -119,6 +119,7 @@ echo "msi package: uninstalled silently, nothing left"
 # A build that wixl refuses: the reason, and no file where the MSI would be.
 mkdir "$scratch/failing-wixl" "$scratch/dist"
 # It is called as: wixl --arch x64 --output FILE SOURCE; it leaves a partial FILE behind.
+# shellcheck disable=SC2016  # $4 is the fake wixl's own argument
 printf '#!/bin/sh\necho "error: a reason of its own" >&2\n: >"$4"\nexit 1\n' \
   >"$scratch/failing-wixl/wixl"
 chmod +x "$scratch/failing-wixl/wixl"
