@@ -61,8 +61,14 @@ std::string fieldText(const char* record, std::size_t index, const char* end) {
   return text;
 }
 
-/// The refusal of a record whose line, from `line` to its end, holds no comma but semicolons
-/// or tabs: such a file (a spreadsheet's export in a language whose list separator is ";") is
+/// The start of the line that holds `at`, in a record that starts at `record`.
+const char* lineStart(const char* record, const char* at) {
+  while (at > record && at[-1] != '\n' && at[-1] != '\r') --at;
+  return at;
+}
+
+/// The refusal at `lineNumber` when that line, from `line` to its end, holds no comma but
+/// semicolons or tabs: such a file (a spreadsheet's export in a language whose list separator is ";") is
 /// refused wherever its first quoted field happens to be, and the quote is not the fault.
 [[gnu::cold]] std::optional<RunError> otherSeparator(const std::string& name, std::uint64_t lineNumber,
                                                      const char* line, const char* end) {
@@ -397,8 +403,11 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
     p = fieldEnd(fieldStart, end_);
     if ((p == nullptr || p == end_) && !final_) return RecordScan{};  // read on first
     if (p == nullptr) {
-      if (std::optional<RunError> separated = otherSeparator(name_, line, start, end_)) return *separated;
-      return RunError{name_, line + countLineBreaks(start, fieldStart),
+      const std::uint64_t at = line + countLineBreaks(start, fieldStart);
+      if (std::optional<RunError> separated = otherSeparator(name_, at, lineStart(start, fieldStart), end_)) {
+        return *separated;
+      }
+      return RunError{name_, at,
                       "a quoted field has no closing double quote; add the missing quote or remove the "
                       "opening one"};
     }
@@ -409,8 +418,11 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
       size = static_cast<std::size_t>(p - fieldStart) - 2;
       text = fieldStart + 1;
       if (*p != ',' && *p != '\r' && *p != '\n') {
-        if (std::optional<RunError> separated = otherSeparator(name_, line, start, end_)) return *separated;
-        return RunError{name_, line + countLineBreaks(start, p),
+        const std::uint64_t at = line + countLineBreaks(start, p);
+        if (std::optional<RunError> separated = otherSeparator(name_, at, lineStart(start, p), end_)) {
+          return *separated;
+        }
+        return RunError{name_, at,
                         "text follows the closing double quote of a field; put the whole field in quotes "
                         "and double every double quote inside it"};
       }

@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"SemicolonsAndAnUnclosedQuote", "1001;3\r\n\"1002;3\r\n", 2, "separated by semicolons"},
         RejectCase{"TabsAndAQuotedId", "\"1001\"\t3\t2\n", 1, "separated by tabs, not commas"},
         RejectCase{"SemicolonsAdviseCommas", "\"1001\";3\n", 1, "save the extract as CSV with commas"},
+        // The line of the fault is the one named, and the one whose separators count.
+        RejectCase{"SemicolonsAfterAQuotedLineBreak", "\"a,\nb\"c;d\n", 2, "separated by semicolons"},
         RejectCase{"SemicolonsBesideACommaAreText", "\"a\"b;c,d\n", 1, "text follows the closing double quote"}),
     [](const ::testing::TestParamInfo<RejectCase>& test) { return std::string(test.param.name); });
 
