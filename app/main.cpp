@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "classification/weight_table.h"
+#include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 #include "run/build_settings.h"
 #include "run/number_format.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   return qelvo::runWindow(argc, argv, start_time);
 #else
   static_assert(!qelvo::RUN_GUI);
+  qelvo::platform::writeToConsoleAsUnicode(std::cout, stdout);
+  qelvo::platform::writeToConsoleAsUnicode(std::cerr, stderr);
   (void)argc;
   (void)argv;
   return qelvo::runBatch({qelvo::PathFolder, qelvo::INPUT_FILE_argv, qelvo::RUN_DEBUG, start_time}, std::cout,

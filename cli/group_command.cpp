@@ -140,11 +140,11 @@ std::string groupedFilePath(const std::string& inputPath, const std::string& out
     std::string path = outputFolder;
     const char last = path.back();
     if (last != '/' && last != pathSeparator()) path += pathSeparator();
-    return path + name;
+    return platform::systemPath(path + name);
   }
   const std::filesystem::path folder = platform::pathFromUtf8(inputPath).parent_path();
   if (folder.empty()) return name;
-  return platform::utf8FromPath(folder / platform::pathFromUtf8(name));
+  return platform::systemPath(platform::utf8FromPath(folder / platform::pathFromUtf8(name)));
 }
 
 namespace {
@@ -202,6 +202,8 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
     return 2;
   }
   if (explain->count() > 0) options.explainLine = explainLine;
+  // Every path this prints, in the system's own form.
+  for (std::string& input : options.inputs) input = platform::systemPath(input);
   if (options.inputs.empty()) {
     err << "qelvo-group: no episode file given\n" << kUsage;
     return 2;
@@ -223,7 +225,7 @@ std::optional<std::string> makeOutputFolder(const std::string& folder) {
   if (fs::status(path, ec).type() != fs::file_type::not_found) return std::nullopt;  // AtomicFile tells the rest
   fs::create_directories(path, ec);
   if (!ec) return std::nullopt;
-  return "the output folder " + folder + " cannot be created (" + ec.message() +
+  return "the output folder " + platform::systemPath(folder) + " cannot be created (" + ec.message() +
          "); choose a folder you may write to, or create it first";
 }
 

@@ -4,12 +4,15 @@
 
 #include "classification/weight_table.h"
 #include "cli/group_command.h"
+#include "platform/console.h"
 #include "platform/interrupt_cleanup.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
   qelvo::platform::removeTemporaryFilesOnInterrupt();
   qelvo::WeightTable::instance();
+  qelvo::platform::writeToConsoleAsUnicode(std::cout, stdout);
+  qelvo::platform::writeToConsoleAsUnicode(std::cerr, stderr);
   const std::vector<std::string> args = qelvo::platform::commandLineArguments(argc, argv);
   int columns = 0;
   if (qelvo::platform::isTerminal(stderr)) {

@@ -61,6 +61,34 @@ std::string fieldText(const char* record, std::size_t index, const char* end) {
   return text;
 }
 
+/// The start of the line that holds `at`, in a record that starts at `record`.
+const char* lineStart(const char* record, const char* at) {
+  while (at > record && at[-1] != '\n' && at[-1] != '\r') --at;
+  return at;
+}
+
+/// The refusal at `lineNumber` when that line, from `line` to its end, holds no comma but
+/// semicolons or tabs: such a file (a spreadsheet's export in a language whose list separator is ";") is
+/// refused wherever its first quoted field happens to be, and the quote is not the fault.
+[[gnu::cold]] std::optional<RunError> otherSeparator(const std::string& name, std::uint64_t lineNumber,
+                                                     const char* line, const char* end) {
+  const char* const lineEnd = std::find_if(line, end, [](char c) { return c == '\n' || c == '\r'; });
+  if (std::find(line, lineEnd, ',') != lineEnd) return std::nullopt;
+  std::string separator;
+  if (std::find(line, lineEnd, ';') != lineEnd) {
+    separator = "semicolons";
+  } else if (std::find(line, lineEnd, '\t') != lineEnd) {
+    separator = "tabs";
+  } else {
+    return std::nullopt;
+  }
+  return RunError{name, lineNumber,
+                  "the file is separated by " + separator + ", not commas: this line holds " + separator +
+                      " and no comma, and the grouper reads comma-separated files; save the extract as CSV with "
+                      "commas between the fields (Excel writes the list separator of Windows' region settings: "
+                      "set it to a comma first, or export with commas from the source system) and group it again"};
+}
+
 /// The refusal of a record with `fields` fields, more than an episode record has. A grouped
 /// file given in place of its extract has the class code as its 60th field, and the usual
 /// advice (remove the extra fields) would make things worse.
@@ -375,7 +403,11 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
     p = fieldEnd(fieldStart, end_);
     if ((p == nullptr || p == end_) && !final_) return RecordScan{};  // read on first
     if (p == nullptr) {
-      return RunError{name_, line + countLineBreaks(start, fieldStart),
+      const std::uint64_t at = line + countLineBreaks(start, fieldStart);
+      if (std::optional<RunError> separated = otherSeparator(name_, at, lineStart(start, fieldStart), end_)) {
+        return *separated;
+      }
+      return RunError{name_, at,
                       "a quoted field has no closing double quote; add the missing quote or remove the "
                       "opening one"};
     }
@@ -386,7 +418,11 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
       size = static_cast<std::size_t>(p - fieldStart) - 2;
       text = fieldStart + 1;
       if (*p != ',' && *p != '\r' && *p != '\n') {
-        return RunError{name_, line + countLineBreaks(start, p),
+        const std::uint64_t at = line + countLineBreaks(start, p);
+        if (std::optional<RunError> separated = otherSeparator(name_, at, lineStart(start, p), end_)) {
+          return *separated;
+        }
+        return RunError{name_, at,
                         "text follows the closing double quote of a field; put the whole field in quotes "
                         "and double every double quote inside it"};
       }

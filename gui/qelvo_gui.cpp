@@ -211,7 +211,8 @@ void QelvoGUI::clicked() {
 }
 
 void QelvoGUI::grouping() {
-  std::string inputPath = path.toStdString();
+  // Qt's file dialog gives "/" on Windows too; the status line and the report show this path.
+  std::string inputPath = QDir::toNativeSeparators(path).toStdString();
   // The grouped file's path in the system's own form, which the status line and the report
   // show: Qt's folder dialog gives "/" on Windows too.
   QString output = QString::fromStdString(groupedFileName(inputPath));

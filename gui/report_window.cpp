@@ -1,5 +1,6 @@
 #include "gui/report_window.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -168,7 +169,7 @@ void ReportWindow::saveAsHtml() {
                          markedRichText(failure->message()));
     return;
   }
-  savedLabel->setText(QStringLiteral("Saved as ") + chosen);
+  savedLabel->setText(QStringLiteral("Saved as ") + QDir::toNativeSeparators(chosen));
 }
 
 }  // namespace qelvo

@@ -40,6 +40,25 @@ std::string utf8FromPath(const fs::path& path) {
   return {reinterpret_cast<const char*>(text.data()), text.size()};
 }
 
+std::string systemPath(std::string_view utf8) {
+  std::string text(utf8);
+#ifdef _WIN32
+  std::replace(text.begin(), text.end(), '/', '\\');
+#endif
+  return text;
+}
+
+std::string replaceFailureReason(std::string_view what, unsigned long systemError, bool destinationReadOnly,
+                                 const std::string& systemText) {
+  constexpr unsigned long kAccessDenied = 5;  // ERROR_ACCESS_DENIED
+  if (systemError == kAccessDenied && destinationReadOnly) {
+    return std::string(what) + " could not replace the file at its path, which is read-only; clear \"Read-only\" "
+           "in that file's Properties, or move it away, and run again";
+  }
+  return std::string(what) + " could not replace the file at its path (" + systemText +
+         "); close any program that has it open and run again";
+}
+
 namespace {
 
 #ifdef _WIN32
@@ -424,10 +443,18 @@ std::optional<RunError> AtomicFile::commit() {
   const bool renamed = std::rename(temporary_.c_str(), target.c_str()) == 0;
 #endif
   if (!renamed) {
+#ifdef _WIN32
+    const DWORD code = GetLastError();
     const std::string reason = lastErrorText();
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    const unsigned long code = 0;
+    const std::string reason = lastErrorText();
+    const bool readOnly = false;  // a rename replaces a read-only file here
+#endif
     discard();
-    return RunError{destination_, 0, what_ + " could not replace the file at its path (" + reason +
-                                         "); close any program that has it open and run again"};
+    return RunError{destination_, 0, replaceFailureReason(what_, code, readOnly, reason)};
   }
   handle_->cleanup->forget();
   temporary_.clear();

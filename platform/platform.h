@@ -18,6 +18,10 @@ namespace qelvo::platform {
 std::filesystem::path pathFromUtf8(std::string_view text);
 std::string utf8FromPath(const std::filesystem::path& path);
 
+/// A path as the system writes it, for showing to a person: on Windows with every "/" a
+/// backslash (Qt's dialogs and users' scripts give "/"); elsewhere as given.
+std::string systemPath(std::string_view utf8);
+
 /// A file opened for reading.
 class InputFile {
  public:
@@ -81,6 +85,12 @@ class AtomicFile {
   std::unique_ptr<Handle> handle_;
   std::string writeFailure_;
 };
+
+/// Why a finished file could not take its destination's name, and what to do: from the
+/// Windows error code of the rename (elsewhere 0) and whether the destination is marked
+/// read-only, which Windows refuses to replace.
+std::string replaceFailureReason(std::string_view what, unsigned long systemError, bool destinationReadOnly,
+                                 const std::string& systemText);
 
 /// The program's arguments (without the program name) as UTF-8 text.
 std::vector<std::string> commandLineArguments(int argc, char** argv);

@@ -3,13 +3,14 @@
 #   qelvo-grouper-<version>-win64.zip  the Windows programs with the Qt and mingw runtime
 #                                      DLLs and plugins beside them, README.txt, licences
 #   qelvo-grouper_<version>_amd64.deb  the Linux programs, a desktop entry and an icon
+#   qelvo-grouper-<version>-win64.msi  the Windows installer, made with wixl of the zip's files
 # from the main build (scripts/build.sh) and the Windows build (scripts/build-windows.sh),
 # which it brings up to date first. Each package is written under a temporary name and
 # renamed when complete.
 #
 #   scripts/package.sh [--deb]
 #
-# --deb makes the Debian package only, without the Windows build.
+# --deb makes the Debian package only, without the Windows build, the zip or the MSI.
 set -euo pipefail
 zip=yes
 case "${1:-}" in
@@ -50,3 +51,10 @@ find "$work/zip/$name" -type f \( -name '*.exe' -o -name '*.dll' \) -print0 \
 (cd "$work/zip" && cmake -E tar cf "$work/$name.zip" --format=zip "$name")
 mv "$work/$name.zip" "$dist/$name.zip"
 echo "package: $dist/$name.zip"
+
+# The Windows installer: the zip's folder, as it is, installed per machine.
+msi="$name.msi"
+python3 "$root/packaging/windows/make_msi.py" "$work/zip/$name" "$version" "$work/$msi" \
+  || { echo "package: the Windows installer $msi could not be made (the reason is above)" >&2; exit 1; }
+mv "$work/$msi" "$dist/$msi"
+echo "package: $dist/$msi"

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "episode_file/grouped_file_name.h"
+#include "platform/platform.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -73,7 +74,8 @@ TEST(GroupCommand, OutputFolderAsPeopleTypeIt) {
 
 TEST(GroupCommand, ReportsAndWarningsBesideTheGroupedFile) {
   test::TempFolder folder;
-  const std::string input = folder.write("in/export.csv", "1;1;2;2;2;1\n2;1;2;2;2;1\n");
+  // As shown: in the system's form.
+  const std::string input = platform::systemPath(folder.write("in/export.csv", "1;1;2;2;2;1\n2;1;2;2;2;1\n"));
   std::filesystem::create_directory(folder.fsPath("out"));
   const Outcome outcome = group({"--report", "-o", folder.path("out"), input});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -109,11 +111,12 @@ TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
   const Outcome outcome = group({"-o", out, a, bad, b});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(folder.entries("out/deeper"), (std::vector<std::string>{"a_grouped.csv", "b.data_grouped.csv"}));
-  EXPECT_NE(outcome.err.find(a + ": 2 records grouped into " + out + "a_grouped.csv in "), std::string::npos)
-      << outcome.err;
-  EXPECT_NE(outcome.err.find("qelvo-group: " + bad + ": line 2: a quoted field has no closing double quote"),
-            std::string::npos)
-      << outcome.err;
+  // Every path in the system's form: folder.write gives "<folder>/in/a.csv" on Windows too.
+  const std::string summary =
+      platform::systemPath(a) + ": 2 records grouped into " + platform::systemPath(out + "a_grouped.csv");
+  EXPECT_NE(outcome.err.find(summary + " in "), std::string::npos) << outcome.err;
+  const std::string refusal = platform::systemPath(bad) + ": line 2: a quoted field has no closing double quote";
+  EXPECT_NE(outcome.err.find("qelvo-group: " + refusal), std::string::npos) << outcome.err;
   // One count after the last file, only when several were given.
   EXPECT_TRUE(outcome.err.ends_with("\n2 files grouped, 1 not\n")) << outcome.err;
 
@@ -132,7 +135,8 @@ TEST(GroupCommand, AnOutputFolderThatCannotBeMadeFailsEachFile) {
   const Outcome outcome = group({"-o", out, a, b});
   EXPECT_EQ(outcome.status, 1);
   for (const std::string& input : {a, b}) {
-    EXPECT_NE(outcome.err.find("qelvo-group: " + input + ": not grouped: the output folder " + out + " cannot be created ("),
+    EXPECT_NE(outcome.err.find("qelvo-group: " + platform::systemPath(input) + ": not grouped: the output folder " +
+                               platform::systemPath(out) + " cannot be created ("),
               std::string::npos)
         << outcome.err;
   }
@@ -210,7 +214,8 @@ TEST_P(GroupCommandSameOutput, GroupsTheFirstAndRefusesTheLater) {
     std::string arg = c.args[i];
     if (arg.rfind("{dir}/", 0) == 0) arg = folder.path() + pathSeparator() + arg.substr(6);
     args.push_back(arg);
-    if (c.args[i] != "-o" && (i == 0 || c.args[i - 1] != "-o")) inputs.push_back(arg);
+    // Inputs are named in the system's form (on Windows "in/a.csv" as "in\\a.csv").
+    if (c.args[i] != "-o" && (i == 0 || c.args[i - 1] != "-o")) inputs.push_back(platform::systemPath(arg));
   }
   ASSERT_EQ(inputs.size(), c.refusedFor.size());
 
@@ -289,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GroupedFilePath, IntoFolderOrBesideInput) {
   const std::string separator(1, pathSeparator());
   EXPECT_EQ(groupedFilePath("data/x.csv", "out"), "out" + separator + "x_grouped.csv");
-  EXPECT_EQ(groupedFilePath("data/x.csv", "out/"), "out/x_grouped.csv");
+  // A folder that ends in "/" gets no second separator; the path is in the system's form.
+  EXPECT_EQ(groupedFilePath("data/x.csv", "out/"), platform::systemPath("out/x_grouped.csv"));
   EXPECT_EQ(groupedFilePath("data/x.csv", ""), "data" + separator + "x_grouped.csv");
   EXPECT_EQ(groupedFilePath("x.csv", ""), "x_grouped.csv");
 }

@@ -104,7 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"UnterminatedQuote", "a\n\"b,c\nd\n", 2, "no closing double quote"},
         RejectCase{"UnterminatedQuoteLaterInRecord", "a\nb,c\n\nx,\"y\n", 4, "no closing double quote"},
         RejectCase{"TextAfterClosingQuote", "\"a\"b,c\n", 1, "text follows the closing double quote"},
-        RejectCase{"TextAfterClosingQuoteOnLaterLine", "ok\n\"a\nb\"c\n", 3, "text follows the closing double quote"}),
+        RejectCase{"TextAfterClosingQuoteOnLaterLine", "ok\n\"a\nb\"c\n", 3, "text follows the closing double quote"},
+        // A spreadsheet's export with ";" or tabs between fields: the quotes are not the fault.
+        RejectCase{"SemicolonsAndAQuotedId", "1001;3;2\n\"1002\";3;2\n", 2,
+                   "the file is separated by semicolons, not commas"},
+        RejectCase{"SemicolonsAndAnUnclosedQuote", "1001;3\r\n\"1002;3\r\n", 2, "separated by semicolons"},
+        RejectCase{"TabsAndAQuotedId", "\"1001\"\t3\t2\n", 1, "separated by tabs, not commas"},
+        RejectCase{"SemicolonsAdviseCommas", "\"1001\";3\n", 1, "save the extract as CSV with commas"},
+        // The line of the fault is the one named, and the one whose separators count.
+        RejectCase{"SemicolonsAfterAQuotedLineBreak", "\"a,\nb\"c;d\n", 2, "separated by semicolons"},
+        RejectCase{"SemicolonsBesideACommaAreText", "\"a\"b;c,d\n", 1, "text follows the closing double quote"}),
     [](const ::testing::TestParamInfo<RejectCase>& test) { return std::string(test.param.name); });
 
 struct SixtiethFieldCase {

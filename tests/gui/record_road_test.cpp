@@ -1,5 +1,6 @@
 // A double-click on a preview row: the road of that record, as qelvo-group --explain prints
 // it, or a message when the file is no longer the one grouped.
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -139,7 +140,9 @@ class RecordRoadTest : public QObject {
     QCOMPARE(grouped.window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(grouped.window.dialogs->messages[0].title, QString("Warning"));
     const QString message = grouped.window.dialogs->messages[0].text;
-    QVERIFY2(message.startsWith("The road of record 4 cannot be shown.\n\n" + grouped.input + ": "), qPrintable(message));
+    // The input as the window names it: in the system's form.
+    const QString named = QDir::toNativeSeparators(grouped.input);
+    QVERIFY2(message.startsWith("The road of record 4 cannot be shown.\n\n" + named + ": "), qPrintable(message));
     QVERIFY2(message.contains(says), qPrintable(message));
   }
 };

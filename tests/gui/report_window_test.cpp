@@ -132,7 +132,7 @@ class ReportWindowTest : public QObject {
     if (reported.isEmpty()) return;
     qelvo::ReportWindow* report = openReport(window);
     QVERIFY(report != nullptr);
-    QCOMPARE(QString::fromStdString(report->run().info.inputPath), folder.filePath(reported));
+    QCOMPARE(QString::fromStdString(report->run().info.inputPath), QDir::toNativeSeparators(folder.filePath(reported)));
     QCOMPARE(report->windowTitle(), "Run report: " + reported);
     QVERIFY(report->isWindow());
     QVERIFY(report->testAttribute(Qt::WA_DeleteOnClose));
@@ -155,7 +155,7 @@ class ReportWindowTest : public QObject {
 
     // The run's facts, as qelvo-group gives them.
     const qelvo::ReportInfo& info = report->run().info;
-    QCOMPARE(QString::fromStdString(info.inputPath), input);
+    QCOMPARE(QString::fromStdString(info.inputPath), QDir::toNativeSeparators(input));  // the system's form
     QCOMPARE(QString::fromStdString(info.outputPath),
              QDir::toNativeSeparators(folder.filePath("episodes_grouped.csv")));
     const QDateTime date = QDateTime::fromString(QString::fromStdString(info.date), Qt::ISODate);

@@ -312,7 +312,7 @@ class WindowRunTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(gui->submit_button->isEnabled(), kRunTimeoutMs);
 
     qelvo::RunRequest request;
-    request.inputPath = input.toStdString();
+    request.inputPath = QDir::toNativeSeparators(input).toStdString();  // as the window passes it
     request.outputPath =
         QDir::toNativeSeparators(QDir(folder.filePath(folderName)).filePath(QFileInfo(inputName).completeBaseName() +
                                                                               "_grouped.csv"))

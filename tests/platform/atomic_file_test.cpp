@@ -175,5 +175,36 @@ TEST(AtomicFile, AFifoAtTheDestinationIsReplacedWithoutWaitingForAWriter) {
 }
 #endif
 
+struct ReplaceFailureCase {
+  const char* name;
+  unsigned long systemError;
+  bool destinationReadOnly;
+  const char* says;
+  const char* doesNotSay;
+};
+
+class ReplaceFailure : public ::testing::TestWithParam<ReplaceFailureCase> {};
+
+// Windows refuses to replace a read-only file with "access denied", the error it also gives
+// for a file that another program is deleting; only the read-only mark tells them apart.
+TEST_P(ReplaceFailure, NamesTheCauseTheUserCanMend) {
+  const ReplaceFailureCase& c = GetParam();
+  const std::string reason = platform::replaceFailureReason("the grouped file", c.systemError, c.destinationReadOnly,
+                                                            "the system's text");
+  EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+  EXPECT_EQ(reason.find(c.doesNotSay), std::string::npos) << reason;
+  EXPECT_EQ(reason.rfind("the grouped file could not replace the file at its path", 0), 0u) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFile, ReplaceFailure,
+    ::testing::Values(
+        ReplaceFailureCase{"ReadOnly", 5, true, "which is read-only; clear \"Read-only\"", "close any program"},
+        ReplaceFailureCase{"DeniedNotReadOnly", 5, false, "(the system's text); close any program", "read-only"},
+        ReplaceFailureCase{"SharingViolation", 32, false, "close any program that has it open", "read-only"},
+        ReplaceFailureCase{"SharingViolationOfReadOnly", 32, true, "close any program that has it open", "read-only"},
+        ReplaceFailureCase{"NotWindows", 0, false, "close any program that has it open", "read-only"}),
+    [](const ::testing::TestParamInfo<ReplaceFailureCase>& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace qelvo

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <string>
 
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include "child_process.h"
 #include "platform/platform.h"
 #include "support/episode_line.h"
@@ -59,6 +64,56 @@ TEST_F(GroupCommandOnWindows, MissingFileIsReportedWithItsName) {
 
   EXPECT_EQ(child.exitCode, 1u);
   EXPECT_NE(child.output.find(missing + ": the file does not exist"), std::string::npos) << child.output;
+}
+
+std::string withSlashes(std::string path) {
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  return path;
+}
+
+// Paths typed or pasted with "/" (scripts, Qt's dialogs) are shown as Windows shows them: the
+// summary, the grouped file's name and an input error.
+TEST_F(GroupCommandOnWindows, ShowsPathsGivenWithSlashesInTheSystemsForm) {
+  fs::create_directory(folder.fsPath() / L"Nur lesen \u00F6");
+  const std::string outputFolder = folder.path("Nur lesen \xC3\xB6");  // Nur lesen ö
+  const std::string missing = folder.path("\xC3\xA9t\xC3\xA9.csv");
+
+  const test::ChildResult run =
+      test::runProgram(QELVO_GROUP_EXE, {"-o", withSlashes(outputFolder), withSlashes(folder.path(kFileName))});
+  const test::ChildResult refused = test::runProgram(QELVO_GROUP_EXE, {withSlashes(missing)});
+
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  const std::string summary = folder.path(kFileName) + ": 1 record grouped into " + outputFolder + "\\" + kGroupedName;
+  EXPECT_NE(run.output.find(summary), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('/'), std::string::npos) << run.output;
+  EXPECT_EQ(refused.exitCode, 1u);
+  EXPECT_NE(refused.output.find(missing + ": the file does not exist"), std::string::npos) << refused.output;
+}
+
+// The manifest declares long paths: a file deeper than the old limit of 260 characters is
+// read and its grouped file written beside it (its temporary name is longer still).
+TEST_F(GroupCommandOnWindows, GroupsAFileWhosePathIsLongerThan260Characters) {
+  fs::path deep = folder.fsPath();
+  std::string deepText = folder.path();
+  while (deepText.size() < 280) {
+    deep /= L"a folder with a long name, to pass the old limit";
+    deepText += "\\a folder with a long name, to pass the old limit";
+  }
+  fs::create_directories(deep);
+  const std::string input = deepText + "\\" + kFileName;
+  folder.write(input.substr(folder.path().size() + 1), test::sampleRecord("1") + "\r\n");
+  ASSERT_GT(input.size(), 300u);
+
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {input});
+
+  ASSERT_EQ(child.exitCode, 0u) << child.output;
+  EXPECT_TRUE(fs::exists(deep / kWideGroupedName));
+  // The library's directory iterator stops at 260 characters; the system's own search,
+  // given the \\?\ form, does not.
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((L"\\\\?\\" + deep.wstring() + L"\\*.partial").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a temporary file was left beside the grouped file";
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
 // The NUL device is a character device, which _isatty takes for a terminal; a progress bar

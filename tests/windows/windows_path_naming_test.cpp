@@ -7,6 +7,7 @@
 
 #include "cli/group_command.h"
 #include "episode_file/grouped_file_name.h"
+#include "platform/platform.h"
 
 namespace qelvo {
 namespace {
@@ -64,7 +65,17 @@ INSTANTIATE_TEST_SUITE_P(
                       OutputPathCase{"\\\\server\\share\\a.csv", "", "\\\\server\\share\\a_grouped.csv"},
                       OutputPathCase{"C:\\in\\a.csv", "D:\\out", "D:\\out\\a_grouped.csv"},
                       OutputPathCase{"C:\\in\\a.csv", "D:\\out\\", "D:\\out\\a_grouped.csv"},
-                      OutputPathCase{"C:\\in\\a.csv", "D:/out/", "D:/out/a_grouped.csv"}));
+                      // A folder or an input given with "/" (Qt's dialogs, scripts) in the system's form.
+                      OutputPathCase{"C:\\in\\a.csv", "D:/out/", "D:\\out\\a_grouped.csv"},
+                      OutputPathCase{"C:\\in\\a.csv", "C:/Users/ana/Nur lesen \xC3\xB6",
+                                     "C:\\Users\\ana\\Nur lesen \xC3\xB6\\a_grouped.csv"},
+                      OutputPathCase{"C:/Users/ana/x.csv", "", "C:\\Users\\ana\\x_grouped.csv"},
+                      OutputPathCase{"//server/share/a.csv", "", "\\\\server\\share\\a_grouped.csv"}));
+
+TEST(WindowsSystemPath, ShowsEverySeparatorAsABackslash) {
+  EXPECT_EQ(platform::systemPath("C:/Users/ana\\data/x.csv"), "C:\\Users\\ana\\data\\x.csv");
+  EXPECT_EQ(platform::systemPath("\\\\?\\C:\\long\\in.csv"), "\\\\?\\C:\\long\\in.csv");
+}
 
 #endif
 
