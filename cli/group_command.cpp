@@ -8,11 +8,8 @@
 #include <ostream>
 
 #include "cli/explain_command.h"
+#include "embed/file_run.h"
 #include "run/build_settings.h"
-#include "episode_file/grouped_file_name.h"
-#include "run/grouping_run.h"
-#include "run/run_report.h"
-#include "run/run_warnings.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -129,19 +126,6 @@ std::vector<std::optional<std::size_t>> earlierWithSameOutput(const std::vector<
 
 }  // namespace
 
-std::string groupedFilePath(const std::string& inputPath, const std::string& outputFolder) {
-  const std::string name = groupedFileName(inputPath);
-  if (!outputFolder.empty()) {
-    std::string path = outputFolder;
-    const char last = path.back();
-    if (last != '/' && last != pathSeparator()) path += pathSeparator();
-    return path + name;
-  }
-  const std::filesystem::path folder = platform::pathFromUtf8(inputPath).parent_path();
-  if (folder.empty()) return name;
-  return platform::utf8FromPath(folder / platform::pathFromUtf8(name));
-}
-
 int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     bool errIsTerminal) {
   std::string outputFolder;
@@ -217,43 +201,34 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
       status = 1;
       continue;
     }
-    RunRequest request;
+    FileRunRequest request;
     request.inputPath = input;
     request.outputPath = outputs[i];
+    request.report = report;
     TerminalProgress progress(err, input);
     StageClock clock(errIsTerminal ? &progress : nullptr);
     if (errIsTerminal) request.sink = &progress;
     if (stageTimes) request.sink = &clock;
 
-    const auto startedAt = std::chrono::system_clock::now();
-    const auto started = std::chrono::steady_clock::now();
-    const Result<GroupingResult> result = GroupingRun::perform(request);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const FileRunOutcome outcome = groupOneFile(request);
     if (errIsTerminal) progress.clear();
-    if (!result) {
-      err << "qelvo-group: " << result.error().message() << '\n';
+    if (outcome.failure) {
+      err << "qelvo-group: " << outcome.failure->message() << '\n';
       status = 1;
       continue;
     }
+    const std::size_t records = outcome.result->size();
     char timing[32];
-    std::snprintf(timing, sizeof timing, "%.3f", seconds);
-    err << input << ": " << result->size() << (result->size() == 1 ? " record" : " records") << " grouped into "
+    std::snprintf(timing, sizeof timing, "%.3f", outcome.info.seconds);
+    err << input << ": " << records << (records == 1 ? " record" : " records") << " grouped into "
         << request.outputPath << " in " << timing << " s\n";
     if (stageTimes) err << input << ": " << clock.summary() << '\n';
-    const std::vector<RunWarning> warnings = warningsOf(result->summary);
-    for (const RunWarning& warning : warnings) {
+    for (const RunWarning& warning : outcome.warnings) {
       err << "qelvo-group: warning: " << input << ": " << warning.message << '\n';
     }
-    if (report) {
-      ReportInfo info;
-      info.inputPath = input;
-      info.outputPath = request.outputPath;
-      info.date = localDateTime(startedAt);
-      info.seconds = seconds;
-      if (std::optional<RunError> failure = writeReports(result->summary, warnings, info)) {
-        err << "qelvo-group: " << failure->message() << '\n';
-        status = 1;
-      }
+    if (outcome.reportFailure) {
+      err << "qelvo-group: " << outcome.reportFailure->message() << '\n';
+      status = 1;
     }
   }
   return status;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "embed/file_run.h"  // groupedFilePath
+
 namespace qelvo {
 
 /// qelvo-group [-o DIR] FILE...: one grouping run per file. Returns the exit status:
@@ -10,9 +12,5 @@ namespace qelvo {
 /// drawn on `err` only when `errIsTerminal`.
 int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                     bool errIsTerminal);
-
-/// Where the grouped file of `inputPath` goes: into `outputFolder` when it is not empty,
-/// else beside the input.
-std::string groupedFilePath(const std::string& inputPath, const std::string& outputFolder);
 
 }  // namespace qelvo
