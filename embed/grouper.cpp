@@ -1,8 +1,10 @@
 #include "embed/grouper.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -72,6 +74,23 @@ GroupingResult groupInMemory(const Records& records, StopSink& sink) {
   if (sink.stopped()) throw Interrupted();
   if (!result) throw GroupingError(result.error().message());
   return std::move(result.value());
+}
+
+/// The summary's lines of csv() turned into the numbers of their records.
+void numberByRecord(RunSummary& summary, const Records& records) {
+  const auto renumber = [&records](std::uint64_t& line) {
+    if (line > 0) line = records.recordOnLine(line);
+  };
+  renumber(summary.firstRecordLine);
+  for (CodedFieldSummary& field : summary.codedFields) {
+    for (TextCount& text : field.topInvalid) renumber(text.firstLine);
+  }
+  for (InstrumentSummary& instrument : summary.instruments) {
+    for (TextCount& text : instrument.topInvalid) renumber(text.firstLine);
+  }
+  for (RepeatedId& id : summary.repeatedIds) {
+    for (std::uint64_t& line : id.lines) renumber(line);
+  }
 }
 
 }  // namespace
@@ -156,9 +175,12 @@ void Records::text(std::string_view value) {
     return;
   }
   csv_ += '"';
-  for (const char c : value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
     if (c == '"') csv_ += '"';
     csv_ += c;
+    // Counted as the reader counts lines: LF, CR LF or a lone CR.
+    if (c == '\n' || (c == '\r' && (i + 1 == value.size() || value[i + 1] != '\n'))) ++breaksInRecord_;
   }
   csv_ += '"';
 }
@@ -189,13 +211,37 @@ void Records::endRecord() {
   if (values_ != kFieldCount) throw std::logic_error("a record takes 59 values, not " + std::to_string(values_));
   csv_ += '\n';
   values_ = 0;
+  if (breaksInRecord_ > 0) {
+    breaksBefore_ += breaksInRecord_;
+    breaks_.emplace_back(records_, breaksBefore_);
+    breaksInRecord_ = 0;
+  }
   ++records_;
+}
+
+std::uint64_t Records::recordOnLine(std::uint64_t line) const {
+  // Record r starts on line r + 1 plus the line breaks inside the values of the records before it.
+  const auto start = [this](std::size_t r) {
+    const auto after = std::lower_bound(breaks_.begin(), breaks_.end(), r,
+                                        [](const auto& entry, std::size_t index) { return entry.first < index; });
+    return r + 1 + (after == breaks_.begin() ? 0 : std::prev(after)->second);
+  };
+  std::size_t low = 0;  // the last record that starts on or before `line`
+  std::size_t high = records_;
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    (start(middle) <= line ? low : high) = middle;
+  }
+  return low + 1;
 }
 
 void Records::clear() {
   csv_.clear();
   records_ = 0;
   values_ = 0;
+  breaksInRecord_ = 0;
+  breaksBefore_ = 0;
+  breaks_.clear();
 }
 
 std::vector<std::uint8_t> classify(const Records& records, const StopCheck& stop) {
@@ -220,7 +266,8 @@ std::string summarise(const Records& records, const StopCheck& stop) {
   StopSink sink(stop);
   const auto startedAt = std::chrono::system_clock::now();
   const auto started = std::chrono::steady_clock::now();
-  const GroupingResult result = groupInMemory(records, sink);
+  GroupingResult result = groupInMemory(records, sink);
+  numberByRecord(result.summary, records);
   ReportInfo info;
   info.date = localDateTime(startedAt);
   info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

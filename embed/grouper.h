@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qelvo::embed {
@@ -76,6 +77,10 @@ class Records {
   [[nodiscard]] std::size_t size() const { return records_; }
   void clear();
 
+  /// The number (1 for the first) of the record on physical line `line` of csv(), which
+  /// differs from the line once a value held a line break.
+  [[nodiscard]] std::uint64_t recordOnLine(std::uint64_t line) const;
+
   /// The records as an episode file: one line each, fields quoted where a comma, a double
   /// quote or a line break needs it.
   [[nodiscard]] std::string_view csv() const { return csv_; }
@@ -85,14 +90,19 @@ class Records {
   std::string csv_;
   std::size_t records_ = 0;
   std::size_t values_ = 0;  // of the record under way
+  /// Line breaks inside the values of the record under way, and of all records before it.
+  std::uint64_t breaksInRecord_ = 0;
+  std::uint64_t breaksBefore_ = 0;
+  /// For each record whose values held line breaks: its index and the line breaks inside
+  /// the values of it and every record before it.
+  std::vector<std::pair<std::size_t, std::uint64_t>> breaks_;
 };
 
 /// The class code of every record, as its position in classCodes().
 std::vector<std::uint8_t> classify(const Records& records, const StopCheck& stop = {});
 
 /// What a run of these records saw, as the report's JSON (docs/report.md): its `run`
-/// names no files, and a line is the record's number (1 for the first) unless a value
-/// holds a line break.
+/// names no files, and where it gives a line, that is the record's number (1 for the first).
 std::string summarise(const Records& records, const StopCheck& stop = {});
 
 /// The road of one record, the text qelvo-group --explain prints: `record` holds that one

@@ -214,6 +214,22 @@ TEST(EmbeddedGrouper, SummaryIsTheReportOfTheRecords) {
   EXPECT_NE(json.find("\"total\": 1500"), std::string::npos);
 }
 
+TEST(EmbeddedGrouper, SummaryLinesAreRecordNumbersWhenValuesHoldLineBreaks) {
+  // Records 2 and 4 hold line breaks (LF, CR LF, a lone CR); records 3 and 5 share an id.
+  const char* ids[] = {"a", "b\nb\r\nb", "dup", "c\rc", "dup"};
+  Records records;
+  for (const char* id : ids) {
+    records.text(id);
+    for (int f = 1; f < 59; ++f) records.missing();
+    records.endRecord();
+  }
+  const std::pair<std::uint64_t, std::uint64_t> lineToRecord[] = {{1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 3},
+                                                                  {6, 4}, {7, 4}, {8, 5}};
+  for (const auto& [line, record] : lineToRecord) EXPECT_EQ(records.recordOnLine(line), record) << line;
+  const std::string json = summarise(records);
+  EXPECT_NE(json.find("{\"id\": \"dup\", \"count\": 2, \"lines\": [3, 5]}"), std::string::npos) << json;
+}
+
 TEST(EmbeddedGrouper, FileIsGroupedAsTheCommandLineGroupsIt) {
   test::TempFolder folder;
   const std::string input = folder.write("in/ward.csv", "1,1,1,2,2,2\n2,3,1,2,1,1\n");
