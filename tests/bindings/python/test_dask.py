@@ -9,6 +9,8 @@ dd = pytest.importorskip("dask.dataframe")
 distributed = pytest.importorskip("distributed")
 
 
+# distributed 2022.12 starts its event loop in a way that tornado now deprecates.
+@pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning")
 def test_partitions_on_two_workers_get_the_single_process_codes(tmp_path):
     # Unquoted records only: Dask cuts the file into partitions at line breaks, also inside quotes.
     source = generate(tmp_path / "million.csv", 1_000_000, 11, plain=True)
@@ -20,6 +22,7 @@ def test_partitions_on_two_workers_get_the_single_process_codes(tmp_path):
             assert frame.npartitions > 4
             codes = frame.map_partitions(qelvo.classify, meta=(None, "object"))
             parts = client.compute(codes.to_delayed())
+            distributed.wait(parts)
             workers = {who for who_list in client.who_has(parts).values() for who in who_list}
             result = pd.concat(client.gather(parts), ignore_index=True)
     assert len(workers) == 2, "both workers classified partitions"

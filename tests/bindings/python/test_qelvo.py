@@ -215,7 +215,7 @@ def test_explain_prints_what_qelvo_group_explain_prints():
 def test_ctrl_c_stops_group_file_between_stages_with_the_lock_released(tmp_path):
     # The timer can only fire while group_file has let go of the interpreter lock; a run
     # stopped between stages writes no grouped file.
-    source = generate(tmp_path / "big.csv", 400_000, 5)
+    source = generate(tmp_path / "big.csv", 2_000_000, 5, plain=True)
     (tmp_path / "out").mkdir()
     timer = threading.Timer(0.05, _thread.interrupt_main)
     timer.start()
