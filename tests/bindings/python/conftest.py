@@ -17,7 +17,9 @@ GENERATOR = BUILD / "bench" / "qelvo-generate-episodes"
 
 
 def generate(path, records, seed, plain=False):
-    args = [str(GENERATOR), "--records", str(records), "--seed", str(seed)] + (["--plain"] if plain else []) + [str(path)]
+    args = [str(GENERATOR), "--records", str(records), "--seed", str(seed)]
+    args += ["--plain"] if plain else []
+    args.append(str(path))
     subprocess.run(args, check=True)
     return path
 
