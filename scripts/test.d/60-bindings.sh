@@ -24,7 +24,8 @@ mkdir -p "$work/repository/src/contrib"
 : >"$work/repository/src/contrib/PACKAGES"
 echo "options(repos = c(local = \"file://$work/repository\"))" >"$work/Rprofile"
 (cd "$work" && R_PROFILE_USER="$work/Rprofile" QELVO_SOURCE_DIR="$root" QELVO_BUILD_DIR="$build" \
-  MAKEFLAGS=-j2 _R_CHECK_FORCE_SUGGESTS_=false nice -n 5 R CMD check --no-manual qelvo_*.tar.gz) || { cat "$work"/qelvo.Rcheck/00install.out >&2 || true; exit 1; }
+  MAKEFLAGS=-j2 _R_CHECK_FORCE_SUGGESTS_=false nice -n 5 R CMD check --no-manual qelvo_*.tar.gz) \
+  || { cat "$work"/qelvo.Rcheck/00install.out >&2 || true; exit 1; }
 log="$work/qelvo.Rcheck/00check.log"
 if grep -Eq '(ERROR|WARNING)$' "$log"; then
   echo "bindings: R CMD check gave an ERROR or a WARNING" >&2
