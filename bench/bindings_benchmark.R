@@ -19,8 +19,9 @@ peak_kb <- function() {
 reset_peak <- function() writeLines("5", "/proc/self/clear_refs")
 
 size_mb <- file.size(path) / 1e6
-ways <- list("default types" = function() fread(path, header = FALSE),
-             "character" = function() fread(path, header = FALSE, colClasses = "character", na.strings = NULL))
+ways <- list("default types" = function() fread(path, header = FALSE, fill = TRUE),
+             "character" = function() fread(path, header = FALSE, fill = TRUE, colClasses = "character",
+                                            na.strings = NULL))
 figures <- list()
 for (r in seq_len(repeats)) {
   for (way in names(ways)) {

@@ -157,19 +157,14 @@ std::vector<std::size_t> findColumns(const std::vector<std::string>& columns,
   return found;
 }
 
-void Records::separate() {
-  if (values_ == kFieldCount) throw std::logic_error("a record takes 59 values");
-  if (values_ > 0) csv_ += ',';
-  ++values_;
-}
+void Records::tooManyValues() { throw std::logic_error("a record takes 59 values"); }
 
-void Records::text(std::string_view value) {
-  separate();
+void Records::quotedWhereNeeded(std::string_view value) {
   // A text that the reader would split or take for a byte-order mark or UTF-16 at the start
   // of the file goes in double quotes, which the reader takes off again.
   const bool startsFile = csv_.empty();
   const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                      (startsFile && !value.empty() && static_cast<unsigned char>(value[0]) >= 0xEF);
+                      (startsFile && static_cast<unsigned char>(value[0]) >= 0xEF);
   if (!quoted) {
     csv_ += value;
     return;
@@ -205,9 +200,8 @@ void Records::number(double value) {
   text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void Records::missing() { separate(); }
-
 void Records::endRecord() {
+  static_assert(kFieldsPerRecord == kFieldCount);
   if (values_ != kFieldCount) throw std::logic_error("a record takes 59 values, not " + std::to_string(values_));
   csv_ += '\n';
   values_ = 0;

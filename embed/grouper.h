@@ -64,13 +64,22 @@ class Records {
   static constexpr std::size_t kBatch = 65536;
 
   /// A text, exactly as a field of the file would hold it; "" is a missing value.
-  void text(std::string_view value);
+  void text(std::string_view value) {
+    separate();
+    // Most values are one plain character (a code) or none; the rest may need quotes.
+    if (value.size() == 1 && value[0] != ',' && value[0] != '"' && value[0] != '\r' && value[0] != '\n' &&
+        static_cast<unsigned char>(value[0]) < 0x80) {
+      csv_ += value[0];
+    } else if (!value.empty()) {
+      quotedWhereNeeded(value);
+    }
+  }
   /// A whole number: its decimal text.
   void integer(std::int64_t value);
   /// A number: NaN is a missing value, a whole number its integer's decimal text, any
   /// other its shortest text that reads back as it ("2.5", "inf").
   void number(double value);
-  void missing();
+  void missing() { separate(); }
   /// Ends the record; throws std::logic_error unless it took 59 values.
   void endRecord();
 
@@ -86,7 +95,15 @@ class Records {
   [[nodiscard]] std::string_view csv() const { return csv_; }
 
  private:
-  void separate();
+  void separate() {
+    if (values_ == kFieldsPerRecord) tooManyValues();
+    if (values_ > 0) csv_ += ',';
+    ++values_;
+  }
+  [[noreturn]] static void tooManyValues();
+  void quotedWhereNeeded(std::string_view value);
+
+  static constexpr std::size_t kFieldsPerRecord = 59;
   std::string csv_;
   std::size_t records_ = 0;
   std::size_t values_ = 0;  // of the record under way

@@ -5,7 +5,10 @@
 #include <cpp11/declarations.hpp>
 #include <R_ext/Rdynload.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,13 +24,17 @@ class Column {
   Column(SEXP values, std::string name) : values_(values), name_(std::move(name)) {
     const bool factor = Rf_isFactor(values);
     if (factor) {
-      levels_ = Rf_getAttrib(values, R_LevelsSymbol);
+      const SEXP levels = Rf_getAttrib(values, R_LevelsSymbol);
+      for (R_xlen_t i = 0; i < Rf_xlength(levels); ++i) levels_.emplace_back(Rf_translateCharUTF8(STRING_ELT(levels, i)));
       kind_ = Kind::kFactor;
     } else if (Rf_isObject(values)) {
       refuse("a column of class " + std::string(CHAR(STRING_ELT(Rf_getAttrib(values, R_ClassSymbol), 0))));
     } else {
       switch (TYPEOF(values)) {
-        case STRSXP: kind_ = Kind::kCharacter; break;
+        case STRSXP:
+          kind_ = Kind::kCharacter;
+          if (!ALTREP(values)) strings_ = STRING_PTR_RO(values);  // read in place, without a call per value
+          break;
         case INTSXP: kind_ = Kind::kInteger; break;
         case REALSXP: kind_ = Kind::kDouble; break;
         case LGLSXP: kind_ = Kind::kLogical; break;
@@ -41,11 +48,11 @@ class Column {
   void put(R_xlen_t row, Records& records) const {
     switch (kind_) {
       case Kind::kCharacter: {
-        const SEXP text = STRING_ELT(values_, row);
+        const SEXP text = strings_ != nullptr ? strings_[row] : STRING_ELT(values_, row);
         if (text == NA_STRING) {
           records.missing();
         } else {
-          records.text(Rf_translateCharUTF8(text));
+          records.text(utf8(text));
         }
         return;
       }
@@ -54,7 +61,7 @@ class Column {
         if (level == NA_INTEGER) {
           records.missing();
         } else {
-          records.text(Rf_translateCharUTF8(STRING_ELT(levels_, level - 1)));
+          records.text(levels_[static_cast<std::size_t>(level - 1)]);
         }
         return;
       }
@@ -80,15 +87,35 @@ class Column {
  private:
   enum class Kind { kCharacter, kFactor, kInteger, kDouble, kLogical };
 
+  /// The text as UTF-8. R keeps one copy of each distinct text, so a column of codes holds a
+  /// few texts many times: those already in UTF-8 are remembered by their address.
+  std::string_view utf8(SEXP text) const {
+    Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(text) >> 4) % seen_.size()];
+    if (seen.text == text) return seen.utf8;
+    const char* converted = Rf_translateCharUTF8(text);
+    const std::string_view view(converted, converted == CHAR(text) ? static_cast<std::size_t>(LENGTH(text))
+                                                                  : std::strlen(converted));
+    // A translated copy lasts only until the batch ends (vmaxset): not remembered.
+    if (converted == CHAR(text)) seen = {text, view};
+    return view;
+  }
+
   [[noreturn]] void refuse(const std::string& what) const {
     throw qelvo::embed::ValueTypeError("column " + name_ + ": " + what +
                                        "; a field takes character, integer, double or factor values (NA missing)");
   }
 
+  struct Seen {
+    SEXP text = nullptr;
+    std::string_view utf8;
+  };
+
   SEXP values_;
-  SEXP levels_ = R_NilValue;
+  const SEXP* strings_ = nullptr;
+  std::vector<std::string> levels_;
   Kind kind_ = Kind::kCharacter;
   std::string name_;
+  mutable std::array<Seen, 64> seen_{};
 };
 
 std::vector<Column> columnsOf(SEXP values, SEXP names) {
