@@ -12,11 +12,8 @@
 
 #include "cli/explain_command.h"
 #include "cli/terminal_text.h"
+#include "embed/file_run.h"
 #include "run/build_settings.h"
-#include "episode_file/grouped_file_name.h"
-#include "run/grouping_run.h"
-#include "run/run_report.h"
-#include "run/run_warnings.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -134,19 +131,6 @@ std::vector<std::optional<std::size_t>> earlierWithSameOutput(const std::vector<
 
 }  // namespace
 
-std::string groupedFilePath(const std::string& inputPath, const std::string& outputFolder) {
-  const std::string name = groupedFileName(inputPath);
-  if (!outputFolder.empty()) {
-    std::string path = outputFolder;
-    const char last = path.back();
-    if (last != '/' && last != pathSeparator()) path += pathSeparator();
-    return platform::systemPath(path + name);
-  }
-  const std::filesystem::path folder = platform::pathFromUtf8(inputPath).parent_path();
-  if (folder.empty()) return name;
-  return platform::systemPath(platform::utf8FromPath(folder / platform::pathFromUtf8(name)));
-}
-
 namespace {
 
 struct GroupOptions {
@@ -263,42 +247,33 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
       err << "qelvo-group: " << oneLine(input) << ": not grouped: " << oneLine(*folderFailure) << '\n';
       continue;
     }
-    RunRequest request;
+    FileRunRequest request;
     request.inputPath = input;
     request.outputPath = outputs[i];
+    request.report = options.report;
     TerminalProgress progress(err, input, terminalColumns);
     StageClock clock(onTerminal ? &progress : nullptr);
     if (onTerminal) request.sink = &progress;
     if (options.stageTimes) request.sink = &clock;
 
-    const auto startedAt = std::chrono::system_clock::now();
-    const auto started = std::chrono::steady_clock::now();
-    const Result<GroupingResult> result = GroupingRun::perform(request);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const FileRunOutcome outcome = groupOneFile(request);
     if (onTerminal) progress.clear();
-    if (!result) {
-      err << "qelvo-group: " << oneLine(result.error().message()) << '\n';
+    if (outcome.failure) {
+      err << "qelvo-group: " << oneLine(outcome.failure->message()) << '\n';
       continue;
     }
+    const std::size_t records = outcome.result->size();
     char timing[32];
-    std::snprintf(timing, sizeof timing, "%.3f", seconds);
-    err << oneLine(input) << ": " << result->size() << (result->size() == 1 ? " record" : " records")
-        << " grouped into " << oneLine(request.outputPath) << " in " << timing << " s\n";
+    std::snprintf(timing, sizeof timing, "%.3f", outcome.info.seconds);
+    err << oneLine(input) << ": " << records << (records == 1 ? " record" : " records") << " grouped into "
+        << oneLine(request.outputPath) << " in " << timing << " s\n";
     if (options.stageTimes) err << oneLine(input) << ": " << clock.summary() << '\n';
-    const std::vector<RunWarning> warnings = warningsOf(result->summary);
-    for (const RunWarning& warning : warnings) {
+    for (const RunWarning& warning : outcome.warnings) {
       err << "qelvo-group: warning: " << oneLine(input) << ": " << oneLine(warning.message) << '\n';
     }
-    if (options.report) {
-      ReportInfo info;
-      info.inputPath = input;
-      info.outputPath = request.outputPath;
-      info.date = localDateTime(startedAt);
-      info.seconds = seconds;
-      if (std::optional<RunError> failure = writeReports(result->summary, warnings, info)) {
-        err << "qelvo-group: " << oneLine(failure->message()) << '\n';
-        continue;
-      }
+    if (outcome.reportFailure) {
+      err << "qelvo-group: " << oneLine(outcome.reportFailure->message()) << '\n';
+      continue;
     }
     ++grouped;
   }

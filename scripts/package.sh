@@ -39,6 +39,9 @@ cpack --config "$root/build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpa
 mv "$work/deb/$deb" "$dist/$deb"
 echo "package: $dist/$deb"
 
+# The bindings: the R source package and the Python module's Debian package (see that script).
+"$root/scripts/package-bindings.sh" "$dist" "$version"
+
 [ "$zip" = yes ] || exit 0
 
 # The Windows zip: one folder, as installed.

@@ -19,3 +19,6 @@ bash "$root/tests/packaging/zip_package_test.sh" "${zips[0]}" \
   "$root/build-windows/tests/gui/qelvo-screenshot-driver.exe" "$root/build/cli/qelvo-group" "$root/examples/input.csv"
 bash "$root/tests/packaging/msi_package_test.sh" "${msis[0]}" "${zips[0]}" \
   "$root/build-windows/tests/gui/qelvo-screenshot-driver.exe" "$root/build/cli/qelvo-group" "$root/examples/input.csv"
+# The bindings' packages (scripts/package-bindings.sh).
+bash "$root/tests/packaging/bindings_package_test.sh" "$dist"/python3-qelvo_*_amd64.deb "$dist"/qelvo_*.tar.gz \
+  "$root/build/cli/qelvo-group" "$root/examples/input.csv"

@@ -1,0 +1,238 @@
+// The R package's entry points: the columns of the caller's data.frame read value by value
+// into the embedded grouper, its answers handed back as R values. No rule of the
+// classification is here.
+#include <cpp11.hpp>
+#include <cpp11/declarations.hpp>
+#include <R_ext/Rdynload.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "embed/grouper.h"
+
+using qelvo::embed::Records;
+
+namespace {
+
+/// One column of the caller's data, and how its values are read.
+class Column {
+ public:
+  Column(SEXP values, std::string name) : values_(values), name_(std::move(name)) {
+    const bool factor = Rf_isFactor(values);
+    if (factor) {
+      const SEXP levels = Rf_getAttrib(values, R_LevelsSymbol);
+      for (R_xlen_t i = 0; i < Rf_xlength(levels); ++i) levels_.emplace_back(Rf_translateCharUTF8(STRING_ELT(levels, i)));
+      kind_ = Kind::kFactor;
+    } else if (Rf_isObject(values)) {
+      refuse("a column of class " + std::string(CHAR(STRING_ELT(Rf_getAttrib(values, R_ClassSymbol), 0))));
+    } else {
+      switch (TYPEOF(values)) {
+        case STRSXP:
+          kind_ = Kind::kCharacter;
+          if (!ALTREP(values)) strings_ = STRING_PTR_RO(values);  // read in place, without a call per value
+          break;
+        case INTSXP: kind_ = Kind::kInteger; break;
+        case REALSXP: kind_ = Kind::kDouble; break;
+        case LGLSXP: kind_ = Kind::kLogical; break;
+        default: refuse(std::string("a column of type ") + Rf_type2char(TYPEOF(values)));
+      }
+    }
+  }
+
+  [[nodiscard]] R_xlen_t size() const { return Rf_xlength(values_); }
+
+  void put(R_xlen_t row, Records& records) const {
+    switch (kind_) {
+      case Kind::kCharacter: {
+        const SEXP text = strings_ != nullptr ? strings_[row] : STRING_ELT(values_, row);
+        if (text == NA_STRING) {
+          records.missing();
+        } else {
+          records.text(utf8(text));
+        }
+        return;
+      }
+      case Kind::kFactor: {
+        const int level = INTEGER(values_)[row];
+        if (level == NA_INTEGER) {
+          records.missing();
+        } else {
+          records.text(levels_[static_cast<std::size_t>(level - 1)]);
+        }
+        return;
+      }
+      case Kind::kInteger: {
+        const int value = INTEGER(values_)[row];
+        if (value == NA_INTEGER) {
+          records.missing();
+        } else {
+          records.integer(value);
+        }
+        return;
+      }
+      case Kind::kDouble:
+        records.number(REAL(values_)[row]);  // NA and NaN are NaN: missing
+        return;
+      case Kind::kLogical:
+        if (LOGICAL(values_)[row] != NA_LOGICAL) refuse("TRUE or FALSE in row " + std::to_string(row + 1));
+        records.missing();
+        return;
+    }
+  }
+
+ private:
+  enum class Kind { kCharacter, kFactor, kInteger, kDouble, kLogical };
+
+  /// The text as UTF-8. R keeps one copy of each distinct text, so a column of codes holds a
+  /// few texts many times: those already in UTF-8 are remembered by their address.
+  std::string_view utf8(SEXP text) const {
+    Seen& seen = seen_[(reinterpret_cast<std::uintptr_t>(text) >> 4) % seen_.size()];
+    if (seen.text == text) return seen.utf8;
+    const char* converted = Rf_translateCharUTF8(text);
+    const std::string_view view(converted, converted == CHAR(text) ? static_cast<std::size_t>(LENGTH(text))
+                                                                  : std::strlen(converted));
+    // A translated copy lasts only until the batch ends (vmaxset): not remembered.
+    if (converted == CHAR(text)) seen = {text, view};
+    return view;
+  }
+
+  [[noreturn]] void refuse(const std::string& what) const {
+    throw qelvo::embed::ValueTypeError("column " + name_ + ": " + what +
+                                       "; a field takes character, integer, double or factor values (NA missing)");
+  }
+
+  struct Seen {
+    SEXP text = nullptr;
+    std::string_view utf8;
+  };
+
+  SEXP values_;
+  const SEXP* strings_ = nullptr;
+  std::vector<std::string> levels_;
+  Kind kind_ = Kind::kCharacter;
+  std::string name_;
+  mutable std::array<Seen, 64> seen_{};
+};
+
+std::vector<Column> columnsOf(SEXP values, SEXP names) {
+  std::vector<Column> columns;
+  for (R_xlen_t i = 0; i < Rf_xlength(values); ++i) {
+    columns.emplace_back(VECTOR_ELT(values, i), Rf_translateCharUTF8(STRING_ELT(names, i)));
+  }
+  for (const Column& column : columns) {
+    if (column.size() != columns.front().size()) throw std::invalid_argument("the columns are not all of one length");
+  }
+  return columns;
+}
+
+void put(const std::vector<Column>& columns, R_xlen_t first, R_xlen_t end, Records& records) {
+  const void* const vmax = vmaxget();  // what translating texts to UTF-8 allocated goes after the batch
+  for (R_xlen_t row = first; row < end; ++row) {
+    for (const Column& column : columns) column.put(row, records);
+    records.endRecord();
+  }
+  vmaxset(vmax);
+}
+
+/// Asked between stages: a pending interrupt stops the work.
+bool interrupted() {
+  return R_ToplevelExec([](void*) { R_CheckUserInterrupt(); }, nullptr) == FALSE;
+}
+
+template <class Work>
+auto interruptible(Work work) {
+  try {
+    return work();
+  } catch (const qelvo::embed::Interrupted&) {
+    throw std::runtime_error("interrupted");
+  }
+}
+
+std::string utf8(SEXP text) { return Rf_translateCharUTF8(STRING_ELT(text, 0)); }
+
+}  // namespace
+
+extern "C" SEXP qelvo_find_columns(SEXP theirs, SEXP ours, SEXP mapped) {
+  BEGIN_CPP11
+  std::vector<std::string> columns;
+  for (R_xlen_t i = 0; i < Rf_xlength(theirs); ++i) columns.emplace_back(Rf_translateCharUTF8(STRING_ELT(theirs, i)));
+  std::map<std::string, std::string> mapping;
+  for (R_xlen_t i = 0; i < Rf_xlength(ours); ++i) {
+    mapping[Rf_translateCharUTF8(STRING_ELT(ours, i))] = Rf_translateCharUTF8(STRING_ELT(mapped, i));
+  }
+  const std::vector<std::size_t> found = qelvo::embed::findColumns(columns, mapping);
+  cpp11::writable::integers positions(static_cast<R_xlen_t>(found.size()));
+  for (std::size_t f = 0; f < found.size(); ++f) positions[static_cast<R_xlen_t>(f)] = static_cast<int>(found[f] + 1);
+  return positions;
+  END_CPP11
+}
+
+extern "C" SEXP qelvo_classify(SEXP values, SEXP names) {
+  BEGIN_CPP11
+  const std::vector<Column> columns = columnsOf(values, names);
+  const R_xlen_t rows = columns.empty() ? 0 : columns.front().size();
+  cpp11::writable::strings texts;
+  for (const std::string& code : qelvo::embed::classCodes()) texts.push_back(code);
+  cpp11::writable::strings codes(rows);
+  Records records;
+  for (R_xlen_t first = 0; first < rows; first += static_cast<R_xlen_t>(Records::kBatch)) {
+    const R_xlen_t end = std::min<R_xlen_t>(rows, first + static_cast<R_xlen_t>(Records::kBatch));
+    records.clear();
+    put(columns, first, end, records);
+    const std::vector<std::uint8_t> batch = interruptible([&] { return qelvo::embed::classify(records, interrupted); });
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      SET_STRING_ELT(codes, first + static_cast<R_xlen_t>(i), STRING_ELT(texts, batch[i]));
+    }
+  }
+  return codes;
+  END_CPP11
+}
+
+extern "C" SEXP qelvo_summarise(SEXP values, SEXP names) {
+  BEGIN_CPP11
+  const std::vector<Column> columns = columnsOf(values, names);
+  Records records;
+  put(columns, 0, columns.empty() ? 0 : columns.front().size(), records);
+  return cpp11::as_sexp(interruptible([&] { return qelvo::embed::summarise(records, interrupted); }));
+  END_CPP11
+}
+
+extern "C" SEXP qelvo_explain(SEXP values, SEXP names, SEXP row) {
+  BEGIN_CPP11
+  const std::vector<Column> columns = columnsOf(values, names);
+  const R_xlen_t rows = columns.empty() ? 0 : columns.front().size();
+  const double number = REAL(row)[0];
+  if (number > static_cast<double>(rows)) {
+    throw std::invalid_argument("row " + std::to_string(static_cast<long long>(number)) +
+                                " is not a record of the data, which has " + std::to_string(rows));
+  }
+  const auto index = static_cast<R_xlen_t>(number) - 1;
+  Records record;
+  put(columns, index, index + 1, record);
+  return cpp11::as_sexp(qelvo::embed::explain(record, static_cast<std::size_t>(index)));
+  END_CPP11
+}
+
+extern "C" SEXP qelvo_group_file(SEXP path, SEXP folder, SEXP report) {
+  BEGIN_CPP11
+  const std::string json = interruptible(
+      [&] { return qelvo::embed::groupFile(utf8(path), utf8(folder), LOGICAL(report)[0] == TRUE, interrupted); });
+  return cpp11::as_sexp(json);
+  END_CPP11
+}
+
+extern "C" void R_init_qelvo(DllInfo* dll) {
+  static const R_CallMethodDef kEntries[] = {
+      {"qelvo_find_columns", reinterpret_cast<DL_FUNC>(&qelvo_find_columns), 3},
+      {"qelvo_classify", reinterpret_cast<DL_FUNC>(&qelvo_classify), 2},
+      {"qelvo_summarise", reinterpret_cast<DL_FUNC>(&qelvo_summarise), 2},
+      {"qelvo_explain", reinterpret_cast<DL_FUNC>(&qelvo_explain), 3},
+      {"qelvo_group_file", reinterpret_cast<DL_FUNC>(&qelvo_group_file), 3},
+      {nullptr, nullptr, 0}};
+  R_registerRoutines(dll, nullptr, kEntries, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+}

@@ -1,0 +1,4 @@
+library(testthat)
+library(qelvo)
+
+test_check("qelvo")

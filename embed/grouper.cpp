@@ -1,0 +1,301 @@
+#include "embed/grouper.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <unordered_map>
+
+#include "embed/file_run.h"
+#include "episode_file/class_codes.h"
+#include "episode_file/colnames.h"
+#include "episode_file/episode_reader.h"
+#include "run/grouping_run.h"
+#include "run/record_explanation.h"
+#include "run/run_report.h"
+#include "run/run_warnings.h"
+
+namespace qelvo::embed {
+
+namespace {
+
+/// The name that messages give records held in memory.
+constexpr const char* kMemoryName = "records in memory";
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : ", ") + names[i];
+  return text;
+}
+
+/// Passes the run's stage ends to the caller's stop check, and stops the run when it says so.
+class StopSink final : public ProgressSink {
+ public:
+  explicit StopSink(const StopCheck& check) : check_(check) {}
+  void report(int) override {
+    if (check_ && !source_.stop_requested() && check_()) source_.request_stop();
+  }
+  [[nodiscard]] std::stop_token token() const { return source_.get_token(); }
+  [[nodiscard]] bool stopped() const { return source_.stop_requested(); }
+  void checkBefore() {
+    report(0);
+    if (stopped()) throw Interrupted();
+  }
+
+ private:
+  const StopCheck& check_;
+  std::stop_source source_;
+};
+
+/// The records read back as an episode file and grouped by the run's own stages.
+GroupingResult groupInMemory(const Records& records, StopSink& sink) {
+  sink.checkBefore();
+  Result<EpisodeFile> file = parseEpisodeFile(records.csv(), kMemoryName);
+  if (!file) throw GroupingError(file.error().message());
+  RunRequest request;
+  request.inputPath = kMemoryName;
+  request.sink = &sink;
+  request.stop = sink.token();
+  Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), request);
+  if (sink.stopped()) throw Interrupted();
+  if (!result) throw GroupingError(result.error().message());
+  return std::move(result.value());
+}
+
+/// The summary's lines of csv() turned into the numbers of their records.
+void numberByRecord(RunSummary& summary, const Records& records) {
+  const auto renumber = [&records](std::uint64_t& line) {
+    if (line > 0) line = records.recordOnLine(line);
+  };
+  renumber(summary.firstRecordLine);
+  for (CodedFieldSummary& field : summary.codedFields) {
+    for (TextCount& text : field.topInvalid) renumber(text.firstLine);
+  }
+  for (InstrumentSummary& instrument : summary.instruments) {
+    for (TextCount& text : instrument.topInvalid) renumber(text.firstLine);
+  }
+  for (RepeatedId& id : summary.repeatedIds) {
+    for (std::uint64_t& line : id.lines) renumber(line);
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& fieldNames() {
+  static const std::vector<std::string> names(colnames.begin(), colnames.end());
+  return names;
+}
+
+const std::vector<std::string>& classCodes() {
+  static const std::vector<std::string> codes(kClassCodes.begin(), kClassCodes.end());
+  return codes;
+}
+
+std::vector<std::size_t> findColumns(const std::vector<std::string>& columns,
+                                     const std::map<std::string, std::string>& mapping) {
+  std::vector<std::string> unknown;
+  for (const auto& [ours, theirs] : mapping) {
+    if (std::find(colnames.begin(), colnames.end(), ours) == colnames.end()) unknown.push_back(ours);
+  }
+  if (!unknown.empty()) {
+    throw ColumnError("columns names no field " + listed(unknown) + "; the fields are named as in the README's "
+                      "field table, e.g. id, setting, honosItem01");
+  }
+
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const auto find = [&](std::string_view name) {
+    std::size_t exact = kNone;
+    std::size_t folded = kNone;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c] == name && exact == kNone) exact = c;
+      if (sameLetters(columns[c], name) && folded == kNone) folded = c;
+    }
+    return exact != kNone ? exact : folded;
+  };
+  std::vector<std::size_t> found(kFieldCount, kNone);
+  bool anyByName = false;
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    const auto mapped = mapping.find(std::string(colnames[f]));
+    if (mapped != mapping.end()) {
+      const auto at = std::find(columns.begin(), columns.end(), mapped->second);
+      if (at != columns.end()) found[f] = static_cast<std::size_t>(at - columns.begin());
+    } else {
+      found[f] = find(colnames[f]);
+      anyByName = anyByName || found[f] != kNone;
+    }
+  }
+  if (mapping.empty() && !anyByName && columns.size() == kFieldCount) {
+    for (std::size_t f = 0; f < kFieldCount; ++f) found[f] = f;
+    return found;
+  }
+  std::vector<std::string> missing;
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    if (found[f] != kNone) continue;
+    const auto mapped = mapping.find(std::string(colnames[f]));
+    missing.push_back(mapped != mapping.end() ? std::string(colnames[f]) + " (column " + mapped->second + ")"
+                                              : std::string(colnames[f]));
+  }
+  if (!missing.empty()) {
+    throw ColumnError("no column for the field" + std::string(missing.size() == 1 ? " " : "s ") + listed(missing) +
+                      "; name the columns as the fields (in any case), map them with columns, or give exactly 59 "
+                      "columns in record order");
+  }
+  return found;
+}
+
+void Records::tooManyValues() { throw std::logic_error("a record takes 59 values"); }
+
+void Records::quotedWhereNeeded(std::string_view value) {
+  // A text that the reader would split or take for a byte-order mark or UTF-16 at the start
+  // of the file goes in double quotes, which the reader takes off again.
+  const bool startsFile = csv_.empty();
+  const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
+                      (startsFile && static_cast<unsigned char>(value[0]) >= 0xEF);
+  if (!quoted) {
+    csv_ += value;
+    return;
+  }
+  csv_ += '"';
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '"') csv_ += '"';
+    csv_ += c;
+    // Counted as the reader counts lines: LF, CR LF or a lone CR.
+    if (c == '\n' || (c == '\r' && (i + 1 == value.size() || value[i + 1] != '\n'))) ++breaksInRecord_;
+  }
+  csv_ += '"';
+}
+
+void Records::integer(std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void Records::number(double value) {
+  if (std::isnan(value)) {
+    missing();
+    return;
+  }
+  // A whole number in fixed notation has all its digits and no point: "3", not "3.0".
+  char digits[400];
+  const bool whole = std::isfinite(value) && std::trunc(value) == value;
+  if (whole && value == 0) value = 0;  // -0.0 is the integer 0
+  const auto end = whole ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr
+                         : std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void Records::endRecord() {
+  static_assert(kFieldsPerRecord == kFieldCount);
+  if (values_ != kFieldCount) throw std::logic_error("a record takes 59 values, not " + std::to_string(values_));
+  csv_ += '\n';
+  values_ = 0;
+  if (breaksInRecord_ > 0) {
+    breaksBefore_ += breaksInRecord_;
+    breaks_.emplace_back(records_, breaksBefore_);
+    breaksInRecord_ = 0;
+  }
+  ++records_;
+}
+
+std::uint64_t Records::recordOnLine(std::uint64_t line) const {
+  // Record r starts on line r + 1 plus the line breaks inside the values of the records before it.
+  const auto start = [this](std::size_t r) {
+    const auto after = std::lower_bound(breaks_.begin(), breaks_.end(), r,
+                                        [](const auto& entry, std::size_t index) { return entry.first < index; });
+    return r + 1 + (after == breaks_.begin() ? 0 : std::prev(after)->second);
+  };
+  std::size_t low = 0;  // the last record that starts on or before `line`
+  std::size_t high = records_;
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    (start(middle) <= line ? low : high) = middle;
+  }
+  return low + 1;
+}
+
+void Records::clear() {
+  csv_.clear();
+  records_ = 0;
+  values_ = 0;
+  breaksInRecord_ = 0;
+  breaksBefore_ = 0;
+  breaks_.clear();
+}
+
+std::vector<std::uint8_t> classify(const Records& records, const StopCheck& stop) {
+  static const std::unordered_map<std::string_view, std::uint8_t> kPosition = [] {
+    std::unordered_map<std::string_view, std::uint8_t> position;
+    for (std::size_t i = 0; i < kClassCodes.size(); ++i) position.emplace(kClassCodes[i], static_cast<std::uint8_t>(i));
+    return position;
+  }();
+  StopSink sink(stop);
+  const GroupingResult result = groupInMemory(records, sink);
+  std::vector<std::uint8_t> codes;
+  codes.reserve(result.size());
+  for (const ClassCode& code : result.qelvov11) {
+    const auto at = kPosition.find(code.view());
+    if (at == kPosition.end()) throw std::logic_error("the run gave " + std::string(code.view()) + ", no class code");
+    codes.push_back(at->second);
+  }
+  return codes;
+}
+
+std::string summarise(const Records& records, const StopCheck& stop) {
+  StopSink sink(stop);
+  const auto startedAt = std::chrono::system_clock::now();
+  const auto started = std::chrono::steady_clock::now();
+  GroupingResult result = groupInMemory(records, sink);
+  numberByRecord(result.summary, records);
+  ReportInfo info;
+  info.date = localDateTime(startedAt);
+  info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  return reportJson(result.summary, warningsOf(result.summary), info);
+}
+
+std::string explain(const Records& record, std::size_t index) {
+  if (record.size() != 1) throw std::logic_error("explain takes one record");
+  const Result<EpisodeFile> file = parseEpisodeFile(record.csv(), kMemoryName);
+  if (!file) throw GroupingError(file.error().message());
+  const Result<RecordAtLine> at = findRecordAtIndex(file->records, kMemoryName, 0);
+  if (!at) throw GroupingError(at.error().message());
+  RecordExplanation explanation = explainRecord(file->codes, at.value());
+  explanation.index = index;
+  explanation.line = index + 1;
+  return formatExplanation(explanation);
+}
+
+std::string groupFile(const std::string& inputPath, const std::string& outputFolder, bool report,
+                      const StopCheck& stop) {
+  StopSink sink(stop);
+  FileRunRequest request;
+  request.inputPath = inputPath;
+  request.outputPath = groupedFilePath(inputPath, outputFolder);
+  request.report = report;
+  request.sink = &sink;
+  request.stop = sink.token();
+  const FileRunOutcome outcome = groupOneFile(request);
+  if (outcome.failure) {
+    if (sink.stopped()) throw Interrupted();
+    throw GroupingError(outcome.failure->message());
+  }
+  if (outcome.reportFailure) throw GroupingError(outcome.reportFailure->message());
+  return reportJson(outcome.result->summary, outcome.warnings, outcome.info);
+}
+
+}  // namespace qelvo::embed
