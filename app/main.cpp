@@ -4,7 +4,7 @@
 
 #include "classification/weight_table.h"
 #include "platform/console.h"
-#include "platform/interrupt_cleanup.h"
+#include "platform/interrupt_exit.h"
 #include "run/build_settings.h"
 #include "run/number_format.h"
 

@@ -200,19 +200,6 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
   return std::nullopt;
 }
 
-/// Creates the output folder, with its parents, when it does not exist. A folder that
-/// cannot be created is the reason why each file is not grouped.
-std::optional<std::string> makeOutputFolder(const std::string& folder) {
-  namespace fs = std::filesystem;
-  const fs::path path = platform::pathFromUtf8(folder);
-  std::error_code ec;
-  if (fs::status(path, ec).type() != fs::file_type::not_found) return std::nullopt;  // AtomicFile tells the rest
-  fs::create_directories(path, ec);
-  if (!ec) return std::nullopt;
-  return "the output folder " + platform::systemPath(folder) + " cannot be created (" + ec.message() +
-         "); choose a folder you may write to, or create it first";
-}
-
 }  // namespace
 
 int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, int terminalColumns) {
@@ -226,8 +213,6 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
   outputs.reserve(inputs.size());
   for (const std::string& input : inputs) outputs.push_back(groupedFilePath(input, options.outputFolder));
   const std::vector<std::optional<std::size_t>> refused = earlierWithSameOutput(outputs);
-  const std::optional<std::string> folderFailure =
-      options.outputFolder.empty() ? std::nullopt : makeOutputFolder(options.outputFolder);
 
   std::size_t grouped = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -243,13 +228,10 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
       }
       continue;
     }
-    if (folderFailure) {
-      err << "qelvo-group: " << oneLine(input) << ": not grouped: " << oneLine(*folderFailure) << '\n';
-      continue;
-    }
     FileRunRequest request;
     request.inputPath = input;
     request.outputPath = outputs[i];
+    request.outputFolder = options.outputFolder;
     request.report = options.report;
     TerminalProgress progress(err, input, terminalColumns);
     StageClock clock(onTerminal ? &progress : nullptr);

@@ -5,7 +5,7 @@
 #include "classification/weight_table.h"
 #include "cli/group_command.h"
 #include "platform/console.h"
-#include "platform/interrupt_cleanup.h"
+#include "platform/interrupt_exit.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

@@ -21,6 +21,22 @@ std::string groupedFilePath(const std::string& inputPath, const std::string& out
   return platform::systemPath(platform::utf8FromPath(folder / platform::pathFromUtf8(name)));
 }
 
+namespace {
+
+/// Creates `folder`, with its parents, when it does not exist; the reason when it cannot.
+std::optional<std::string> makeOutputFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path path = platform::pathFromUtf8(folder);
+  std::error_code ec;
+  if (fs::status(path, ec).type() != fs::file_type::not_found) return std::nullopt;  // AtomicFile tells the rest
+  fs::create_directories(path, ec);
+  if (!ec) return std::nullopt;
+  return "the output folder " + platform::systemPath(folder) + " cannot be created (" + ec.message() +
+         "); choose a folder you may write to, or create it first";
+}
+
+}  // namespace
+
 FileRunOutcome groupOneFile(const FileRunRequest& request) {
   RunRequest run;
   run.inputPath = request.inputPath;
@@ -29,6 +45,12 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   run.stop = request.stop;
 
   FileRunOutcome outcome;
+  if (!request.outputFolder.empty()) {
+    if (std::optional<std::string> reason = makeOutputFolder(request.outputFolder)) {
+      outcome.failure = RunError{request.inputPath, 0, "not grouped: " + *reason};
+      return outcome;
+    }
+  }
   const auto startedAt = std::chrono::system_clock::now();
   const auto started = std::chrono::steady_clock::now();
   Result<GroupingResult> result = GroupingRun::perform(run);

@@ -22,6 +22,9 @@ std::string groupedFilePath(const std::string& inputPath, const std::string& out
 struct FileRunRequest {
   std::string inputPath;
   std::string outputPath;
+  /// The folder that was asked for (empty: beside the input). Made, with its parents, when
+  /// it does not exist; one that cannot be made is the run's failure.
+  std::string outputFolder;
   /// Also write the HTML and JSON reports beside the grouped file.
   bool report = false;
   ProgressSink* sink = nullptr;

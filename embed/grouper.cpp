@@ -286,6 +286,7 @@ std::string groupFile(const std::string& inputPath, const std::string& outputFol
   FileRunRequest request;
   request.inputPath = inputPath;
   request.outputPath = groupedFilePath(inputPath, outputFolder);
+  request.outputFolder = outputFolder;
   request.report = report;
   request.sink = &sink;
   request.stop = sink.token();

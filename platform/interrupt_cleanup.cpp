@@ -9,7 +9,6 @@
 #endif
 #include <windows.h>
 #else
-#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -27,7 +26,7 @@ constexpr std::size_t kPathCapacity = 32768;  // the longest path Windows takes,
 #else
 constexpr std::size_t kPathCapacity = 4096;  // PATH_MAX
 #endif
-constexpr int kSlots = 32;
+constexpr int kSlots = 16;  // a run writes three files at once
 
 struct Slot {
   std::atomic<int> state{kFree};
@@ -36,43 +35,6 @@ struct Slot {
 };
 
 Slot slots[kSlots];
-
-#ifdef _WIN32
-void removeEveryTemporaryFile() {
-  for (Slot& slot : slots) {
-    if (slot.state.load() != kReady) continue;
-    // An open file cannot be deleted by its name while the run holds it without sharing;
-    // marked through its handle, it goes when the process ends and closes the handle.
-    FILE_DISPOSITION_INFO remove{TRUE};
-    void* handle = slot.handle.load();
-    if (handle == nullptr ||
-        !SetFileInformationByHandle(static_cast<HANDLE>(handle), FileDispositionInfo, &remove, sizeof remove)) {
-      DeleteFileW(slot.path);
-    }
-  }
-}
-
-BOOL WINAPI onConsoleEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      removeEveryTemporaryFile();
-      ExitProcess(130);
-    default:
-      return FALSE;
-  }
-}
-#else
-void onSignal(int signal) {
-  for (Slot& slot : slots) {
-    if (slot.state.load() == kReady) ::unlink(slot.path);  // async-signal-safe
-  }
-  ::_exit(128 + signal);
-}
-#endif
 
 }  // namespace
 
@@ -103,20 +65,22 @@ void InterruptCleanup::forget() {
   slot_ = -1;
 }
 
-void removeTemporaryFilesOnInterrupt() {
+void removeRememberedTemporaryFiles() noexcept {
+  for (Slot& slot : slots) {
+    if (slot.state.load() != kReady) continue;
 #ifdef _WIN32
-  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    // An open file cannot be deleted by its name while the run holds it without sharing;
+    // marked through its handle, it goes when the process ends and closes the handle.
+    FILE_DISPOSITION_INFO remove{TRUE};
+    void* handle = slot.handle.load();
+    if (handle == nullptr ||
+        !SetFileInformationByHandle(static_cast<HANDLE>(handle), FileDispositionInfo, &remove, sizeof remove)) {
+      DeleteFileW(slot.path);
+    }
 #else
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    // A signal that the caller set to be ignored (nohup, a background job) stays ignored.
-    struct sigaction previous {};
-    if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
-    ::sigaction(signal, &action, nullptr);
-  }
+    ::unlink(slot.path);  // async-signal-safe
 #endif
+  }
 }
 
 }  // namespace qelvo::platform

@@ -4,8 +4,8 @@
 
 namespace qelvo::platform {
 
-/// A temporary file that an interrupt removes until it is forgotten. At most a few dozen are
-/// remembered at once; one past that is not removed by an interrupt (a run writes four).
+/// A temporary file that an interrupt removes until it is forgotten. Sixteen are remembered
+/// at once (a run writes three at the most); one past that is not removed by an interrupt.
 class InterruptCleanup {
  public:
   /// Remembers `path`. Made before the file is created, so that no moment passes in which
@@ -25,9 +25,8 @@ class InterruptCleanup {
   int slot_;
 };
 
-/// From now on Ctrl-C, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the
-/// console) remove every remembered temporary file and end the program with status 128 plus
-/// the signal's number (130 on Windows). Call once, early in main.
-void removeTemporaryFilesOnInterrupt();
+/// Removes every remembered temporary file. Safe to call in a signal handler (it only
+/// unlinks) and in a console control handler; platform/interrupt_exit.h calls it.
+void removeRememberedTemporaryFiles() noexcept;
 
 }  // namespace qelvo::platform

@@ -197,8 +197,17 @@ def test_group_file_as_qelvo_group(tmp_path):
     summary = qelvo.group_file(source, output_dir=tmp_path / "py", report=True)
     assert summary == json.loads((tmp_path / "py" / "input_report.json").read_text(encoding="utf-8"))
     assert (tmp_path / "py" / "input_grouped.csv").read_bytes() == (tmp_path / "cli" / "input_grouped.csv").read_bytes()
-    with pytest.raises(qelvo.GroupingError, match="the output folder does not exist"):
-        qelvo.group_file(source, output_dir=tmp_path / "absent")
+    # A folder that does not exist is made, with its parents, as qelvo-group makes it.
+    qelvo.group_file(source, output_dir=tmp_path / "absent" / "deeper")
+    assert (tmp_path / "absent" / "deeper" / "input_grouped.csv").read_bytes() == \
+        (tmp_path / "cli" / "input_grouped.csv").read_bytes()
+    # One that cannot be made fails with qelvo-group's own message.
+    (tmp_path / "blocker").write_text("a file where a folder would have to be\n")
+    refused = qelvo_group("-o", tmp_path / "blocker" / "out", source)
+    assert refused.returncode == 1
+    with pytest.raises(qelvo.GroupingError, match="cannot be created") as failure:
+        qelvo.group_file(source, output_dir=tmp_path / "blocker" / "out")
+    assert "qelvo-group: " + str(failure.value) + "\n" == refused.stderr
 
 
 def test_explain_prints_what_qelvo_group_explain_prints():
