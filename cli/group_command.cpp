@@ -141,6 +141,23 @@ struct GroupOptions {
   std::optional<std::string> explainLine;
 };
 
+/// CLI11's reason in this program's words where it speaks of counts ("--output: At Most 1
+/// required but received 2") or of arguments not expected; any other as CLI11 gives it.
+std::string usageErrorText(const std::string& reason) {
+  for (const std::string_view extras : {"The following argument was not expected: ",
+                                        "The following arguments were not expected: "}) {
+    if (reason.starts_with(extras)) return "unknown option " + reason.substr(extras.size());
+  }
+  const std::size_t colon = reason.find(": ");
+  if (colon == std::string::npos) return reason;
+  const std::string option = reason.substr(0, colon);
+  const std::string_view rest = std::string_view(reason).substr(colon + 2);
+  if (rest.starts_with("At Most 1 required")) return option + " is given more than once; give it once";
+  if (rest == "1 required DIR missing") return option + " needs a folder";
+  if (rest == "1 required LINE missing") return option + " needs a line number";
+  return reason;
+}
+
 /// Reads the options as people type them (`-o DIR`, `-oDIR`, `--output DIR`,
 /// `--output=DIR`, `--` before files that start with a dash). Returns the exit status when
 /// the command ends here: 0 after --help or --version, 2 after a usage error.
@@ -170,7 +187,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
       out << kUsage;
       return 0;
     }
-    err << "qelvo-group: " << oneLine(error.what()) << '\n' << kUsage;
+    err << "qelvo-group: " << oneLine(usageErrorText(error.what())) << '\n' << kUsage;
     return 2;
   }
   if (help) {

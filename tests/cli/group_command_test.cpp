@@ -47,6 +47,15 @@ TEST(GroupCommand, UsageErrorsExitWith2) {
     EXPECT_NE(outcome.err.find("usage: qelvo-group"), std::string::npos);
     EXPECT_EQ(outcome.out, "");
   }
+  // The reason in words, on the first line.
+  const std::pair<std::vector<std::string>, std::string> reasons[] = {
+      {{"-o", "one", "--output=two", "a.csv"}, "qelvo-group: --output is given more than once; give it once\n"},
+      {{"--report", "a.csv", "--report"}, "qelvo-group: --report is given more than once; give it once\n"},
+      {{"a.csv", "-o"}, "qelvo-group: --output needs a folder\n"},
+      {{"a.csv", "--explain"}, "qelvo-group: --explain needs a line number\n"},
+      {{"--bogus", "a.csv"}, "qelvo-group: unknown option --bogus\n"},
+  };
+  for (const auto& [args, reason] : reasons) EXPECT_TRUE(group(args).err.starts_with(reason)) << group(args).err;
 }
 
 TEST(GroupCommand, HelpAndVersion) {
