@@ -274,7 +274,7 @@ class ReportWindowTest : public QObject {
     QCOMPARE(readAll(saved), QByteArray::fromStdString(html));
     QCOMPARE(entriesOf(folder.filePath("saved")), QStringList{"report.html"});
     QCOMPARE(window.dialogs->messages.size(), messages);
-    QVERIFY(report->savedLabel->text().contains(saved));
+    QVERIFY(report->savedLabel->text().contains(QDir::toNativeSeparators(saved)));
 
     // Saved again over the same file: replaced whole.
     QFile(saved).open(QIODevice::WriteOnly | QIODevice::Truncate);
