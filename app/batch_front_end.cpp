@@ -4,7 +4,7 @@
 
 #include "episode_file/grouped_file_name.h"
 #include "run/grouping_run.h"
-#include "run/number_format.h"
+#include "report/number_format.h"
 
 namespace qelvo {
 

@@ -6,7 +6,7 @@
 #include "platform/console.h"
 #include "platform/interrupt_exit.h"
 #include "run/build_settings.h"
-#include "run/number_format.h"
+#include "report/number_format.h"
 
 #if QELVO_RUN_GUI
 #include "gui/window_front_end.h"

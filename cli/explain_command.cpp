@@ -6,7 +6,7 @@
 
 #include "cli/terminal_text.h"
 #include "episode_file/episode_reader.h"
-#include "run/record_explanation.h"
+#include "report/record_explanation.h"
 
 namespace qelvo {
 

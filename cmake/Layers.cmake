@@ -1,7 +1,7 @@
 # The program's layers, lowest first. Each folder is one static library that links only the
 # layers below it, and whose sources include only headers of those layers: a header that
 # reaches upward stops the build, at the check below, instead of waiting for a reviewer.
-set(QELVO_LAYERS platform episode_file classification run embed)
+set(QELVO_LAYERS platform episode_file classification run report embed)
 
 # qelvo_layer(NAME SOURCES...): the library qelvo_NAME of folder NAME, linked to every layer
 # below it, with the include check of its folder.

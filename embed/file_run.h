@@ -9,8 +9,8 @@
 #include "platform/run_error.h"
 #include "run/grouping_run.h"
 #include "run/progress_sink.h"
-#include "run/run_report.h"
-#include "run/run_warnings.h"
+#include "report/run_report.h"
+#include "report/run_warnings.h"
 
 namespace qelvo {
 

@@ -15,9 +15,9 @@
 #include "episode_file/colnames.h"
 #include "episode_file/episode_reader.h"
 #include "run/grouping_run.h"
-#include "run/record_explanation.h"
-#include "run/run_report.h"
-#include "run/run_warnings.h"
+#include "report/record_explanation.h"
+#include "report/run_report.h"
+#include "report/run_warnings.h"
 
 namespace qelvo::embed {
 

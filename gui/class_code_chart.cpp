@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/number_format.h"
+#include "report/number_format.h"
 
 namespace qelvo {
 

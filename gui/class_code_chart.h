@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 class QPainter;
 

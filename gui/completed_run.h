@@ -1,9 +1,9 @@
 #pragma once
 #include <vector>
 
-#include "run/run_report.h"
+#include "report/run_report.h"
 #include "run/run_summary.h"
-#include "run/run_warnings.h"
+#include "report/run_warnings.h"
 
 namespace qelvo {
 

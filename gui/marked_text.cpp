@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/report_text.h"
+#include "report/report_text.h"
 
 namespace qelvo {
 

@@ -35,10 +35,10 @@
 #include "gui/window_progress_sink.h"
 #include "gui/window_texts.h"
 #include "episode_file/grouped_file_name.h"
-#include "run/number_format.h"
-#include "run/report_text.h"
-#include "run/run_report.h"
-#include "run/run_warnings.h"
+#include "report/number_format.h"
+#include "report/report_text.h"
+#include "report/run_report.h"
+#include "report/run_warnings.h"
 
 namespace qelvo {
 

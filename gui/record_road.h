@@ -4,7 +4,7 @@
 
 #include "platform/run_error.h"
 #include "run/grouping_run.h"
-#include "run/record_explanation.h"
+#include "report/record_explanation.h"
 
 namespace qelvo {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "run/record_explanation.h"
+#include "report/record_explanation.h"
 
 class QWidget;
 

@@ -18,7 +18,7 @@ cp -R "$root/bindings/r/qelvo" "$out"
 sed -i "s/@VERSION@/$version/" "$out/DESCRIPTION"
 mkdir -p "$out/src/core" "$out/inst/extdata" "$out/tests/testthat/data"
 objects=(binding.o)
-for layer in platform episode_file classification run embed; do
+for layer in platform episode_file classification run report embed; do
   mkdir -p "$out/src/core/$layer"
   cp "$root/$layer"/*.h "$out/src/core/$layer/"
   for source in "$root/$layer"/*.cpp; do

@@ -10,8 +10,8 @@
 #include "faults/run_checks.h"
 #include "faults/scratch_file_system.h"
 #include "support/temp_folder.h"
-#include "run/report_fixture.h"
-#include "run/run_report.h"
+#include "report/report_fixture.h"
+#include "report/run_report.h"
 
 namespace qelvo::faults {
 namespace {

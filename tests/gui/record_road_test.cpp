@@ -8,7 +8,7 @@
 #include "episode_file/episode_reader.h"
 #include "episode_file_fixture.h"
 #include "gui_test_main.h"
-#include "run/record_explanation.h"
+#include "report/record_explanation.h"
 #include "window_fixture.h"
 
 using qelvo::test::EpisodeFields;

@@ -19,7 +19,7 @@
 #include "gui/report_window.h"
 #include "gui_test_main.h"
 #include "run/grouping_run.h"
-#include "run/run_report.h"
+#include "report/run_report.h"
 #include "window_fixture.h"
 
 using qelvo::test::TestWindow;

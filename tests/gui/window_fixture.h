@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "gui/qelvo_gui.h"
-#include "run/number_format.h"
+#include "report/number_format.h"
 #include "scripted_dialogs.h"
 
 namespace qelvo::test {

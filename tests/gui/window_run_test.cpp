@@ -17,8 +17,8 @@
 
 #include "episode_file/episode_reader.h"
 #include "run/grouping_run.h"
-#include "run/report_text.h"
-#include "run/run_warnings.h"
+#include "report/report_text.h"
+#include "report/run_warnings.h"
 #include "episode_file_fixture.h"
 #include "gui_test_main.h"
 #include "window_fixture.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "run/run_summary.h"
-#include "run/run_warnings.h"
+#include "report/run_warnings.h"
 
 namespace qelvo::test {
 

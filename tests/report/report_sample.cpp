@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "report_fixture.h"
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = qelvo::platform::commandLineArguments(argc, argv);

@@ -1,4 +1,4 @@
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "episode_file/episode_reader.h"
 #include "report_fixture.h"
 #include "run/grouping_run.h"
-#include "run/report_text.h"
+#include "report/report_text.h"
 #include "support/episode_line.h"
 #include "support/temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "run/run_report.h"
+#include "report/run_report.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,8 +12,8 @@
 #include "episode_file/colnames.h"
 #include "episode_file/grouped_file_name.h"
 #include "platform/platform.h"
-#include "run/number_format.h"
-#include "run/report_text.h"
+#include "report/number_format.h"
+#include "report/report_text.h"
 
 namespace qelvo {
 

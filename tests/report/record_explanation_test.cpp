@@ -1,4 +1,4 @@
-#include "run/record_explanation.h"
+#include "report/record_explanation.h"
 
 #include <gtest/gtest.h>
 

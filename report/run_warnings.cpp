@@ -1,4 +1,4 @@
-#include "run/run_warnings.h"
+#include "report/run_warnings.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "run/record_explanation.h"
+#include "report/record_explanation.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include "classification/normalise.h"
 #include "classification/record_measures.h"
 #include "episode_file/line_breaks.h"
-#include "run/number_format.h"
+#include "report/number_format.h"
 
 namespace qelvo {
 

@@ -10,7 +10,7 @@
 #include "platform/run_error.h"
 #include "run/build_settings.h"
 #include "run/run_summary.h"
-#include "run/run_warnings.h"
+#include "report/run_warnings.h"
 
 namespace qelvo {
 
