@@ -38,6 +38,12 @@ std::string reportFileName(std::string_view inputPath, std::string_view extensio
   return name;
 }
 
+std::string problemListFileName(std::string_view inputPath) {
+  std::string name(stemOf(inputPath));
+  name += "_problems.csv";
+  return name;
+}
+
 char pathSeparator() {
 #ifdef _WIN32
   return '\\';

@@ -11,6 +11,9 @@ std::string groupedFileName(std::string_view inputPath);
 /// extension ("html" gives "input_report.html").
 std::string reportFileName(std::string_view inputPath, std::string_view extension);
 
+/// The problem list's name (no folder) for an input path: the same stem plus "_problems.csv".
+std::string problemListFileName(std::string_view inputPath);
+
 /// The platform's path separator: '\\' on Windows, '/' elsewhere.
 char pathSeparator();
 

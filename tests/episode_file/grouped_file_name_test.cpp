@@ -41,5 +41,16 @@ TEST(ReportFileName, SameStemAsTheGroupedFile) {
   for (const auto& [input, extension, expected] : cases) EXPECT_EQ(reportFileName(input, extension), expected) << input;
 }
 
+// The problem list too: its name differs from the grouped file's only in its suffix.
+TEST(ProblemListFileName, SameStemAsTheGroupedFile) {
+  for (const char* input : {"input.csv", "a.b.csv", "data", ".csv", "C:\\Data\\Ward 3\\extract.CSV", "D:two.csv",
+                            "x_grouped.csv"}) {
+    std::string expected = groupedFileName(input);
+    expected.replace(expected.size() - std::string_view("grouped.csv").size(), std::string::npos, "problems.csv");
+    EXPECT_EQ(problemListFileName(input), expected) << input;
+  }
+  EXPECT_EQ(problemListFileName("C:\\Data\\extract.CSV"), "extract_problems.csv");
+}
+
 }  // namespace
 }  // namespace qelvo

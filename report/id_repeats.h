@@ -1,0 +1,53 @@
+#pragma once
+// Every record whose id another record holds too, for the problem list: the run's summary
+// keeps only the first few of them.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "episode_file/episode_table.h"
+#include "episode_file/id_key.h"
+#include "platform/run_error.h"
+
+namespace qelvo {
+
+/// The id of a record as a CSV reader gives it: the value of its first field, without the
+/// quotes around it and with doubled quotes made single (into `scratch` when it has any).
+/// `"E7"` and `E7` are the same id; an empty value is no id.
+std::string_view idValue(std::string_view record, std::string& scratch);
+
+/// The records whose id (idValue) is held by more than one record, each with the lines of
+/// every record of its id.
+class IdRepeats {
+ public:
+  /// The key that first sorts ids into groups: idKey, or for tests a function under which
+  /// different ids share keys. Ids of one key are told apart by a second hash of their text.
+  using KeyOf = std::uint64_t (*)(std::string_view id);
+
+  /// Walks the records twice: once for the key of every id (8 bytes a record while the keys
+  /// are sorted), and, when any key repeats, once more for the lines and texts of the records
+  /// that hold one. Fails when the file cannot be read again or has changed.
+  static Result<IdRepeats> find(const EpisodeTable& records, KeyOf keyOf = idKey);
+
+  /// The lines (1-based, in file order) of the records that share the id of record `index`,
+  /// its own included; empty when no other record holds its id. Asked in rising `index`
+  /// order, each answer costs a step along the repeated records.
+  [[nodiscard]] std::span<const std::uint64_t> linesOfIdOf(std::size_t index);
+
+  /// The number of ids that more than one record holds.
+  [[nodiscard]] std::size_t ids() const { return start_.empty() ? 0 : start_.size() - 1; }
+
+ private:
+  /// The records that hold a repeated id, in file order, with the group of their id.
+  std::vector<std::size_t> records_;
+  std::vector<std::size_t> groupOf_;
+  /// The lines of group g's records, in file order: lines_[start_[g]] up to lines_[start_[g + 1]].
+  std::vector<std::uint64_t> lines_;
+  std::vector<std::size_t> start_;
+  std::size_t next_ = 0;  // the first entry of records_ not passed by linesOfIdOf
+};
+
+}  // namespace qelvo

@@ -1,0 +1,45 @@
+#pragma once
+// The problem list: every value a data manager must mend in the extract, record by record,
+// as a CSV file that Excel opens (docs/problems.md describes its columns and codes).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/run_error.h"
+#include "run/grouping_run.h"
+
+namespace qelvo {
+
+/// A file that a run wrote: where, and how many bytes it holds.
+struct WrittenFile {
+  std::string path;
+  std::uint64_t bytes = 0;
+};
+
+/// The codes of the `problem` column, one per kind of problem.
+namespace problem {
+inline constexpr std::string_view kShortRecord = "short-record";
+inline constexpr std::string_view kRepeatedId = "repeated-id";
+inline constexpr std::string_view kInvalidCode = "invalid-code";
+inline constexpr std::string_view kInvalidItem = "invalid-item";
+inline constexpr std::string_view kUngrouped = "ungrouped";
+inline constexpr std::string_view kIncompleteRating = "incomplete-rating";
+}  // namespace problem
+
+/// How many other lines the row of a repeated id names at most.
+inline constexpr std::size_t kRepeatedIdLinesNamed = 10;
+
+/// Where the problem list of a run goes: beside its grouped file (`outputPath`), named after
+/// its input (problemListFileName).
+std::string problemListPath(const std::string& inputPath, const std::string& outputPath);
+
+/// Writes the problem list of a completed run to `path`: a UTF-8 byte-order mark, the header
+/// line and one row per problem, in file order, with RFC 4180 quoting and CR LF line breaks.
+/// The run's records are read again (the file must still hold what the run read), and the
+/// list goes out as it is made, so that its size never lies whole in memory. The list is
+/// written to a temporary file beside `path`, which takes its name only once complete; a
+/// failure names the file concerned and what to do, and leaves nothing behind.
+Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path);
+
+}  // namespace qelvo

@@ -1,0 +1,256 @@
+#include "report/problem_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "episode_file/episode_reader.h"
+#include "report/id_repeats.h"
+#include "support/episode_line.h"
+#include "support/process.h"
+#include "support/temp_folder.h"
+
+namespace qelvo {
+namespace {
+
+using test::EpisodeLine;
+using test::sampleRecord;
+
+constexpr std::string_view kStart = "\xEF\xBB\xBFline,record,id,field,value,problem,detail\r\n";
+
+/// The run of the episode file `content`, written to `name` in `folder`.
+GroupingResult groupContent(const test::TempFolder& folder, const std::string& name, const std::string& content) {
+  Result<EpisodeFile> read = readEpisodeFile(folder.write(name, content));
+  EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message());
+  Result<GroupingResult> run = GroupingRun::group(std::move(read.value()), RunRequest{});
+  EXPECT_TRUE(run.ok());
+  return std::move(run.value());
+}
+
+/// The problem list of `content`, as the file holds it.
+std::string problemListOf(const std::string& content) {
+  test::TempFolder folder;
+  const GroupingResult run = groupContent(folder, "in.csv", content);
+  const std::string path = folder.path("in_problems.csv");
+  const Result<WrittenFile> written = writeProblemList(run, path);
+  EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error().message());
+  const std::string list = folder.read("in_problems.csv");
+  if (written.ok()) {
+    EXPECT_EQ(written->path, path);
+    EXPECT_EQ(written->bytes, list.size());
+  }
+  return list;
+}
+
+/// A record like sampleRecord (222B1, nothing to mend) with the given id.
+EpisodeLine goodRecord(std::string_view id) {
+  EpisodeLine line;
+  line.id(id).setting("3").ageGroup("2").phase("2").mhls("1").honos("1").lsp16("3");
+  return line;
+}
+
+// Each kind of problem once or more, among records that have none: exactly these rows, in
+// file order, with the record's own line (an empty line and a quoted line break count).
+TEST(ProblemList, OneRowPerProblemInFileOrder) {
+  const std::string file =
+      sampleRecord("A1") + "\n" +                                                             // line 1, record 1
+      goodRecord("B2").setting("5").text() + "\n" +                                           // 2, 2
+      goodRecord("C3").setting("1").honosItem(3, "").honosItem(5, "7").text() + "\n" +        // 3, 3
+      "D4,1,2,2,2\n" +                                                                        // 4, 4
+      sampleRecord("\"E7\"") + "\n" +                                                         // 5, 5
+      "\n" +                                                                                  // 6
+      sampleRecord("E7") + "\n" +                                                             // 7, 6
+      goodRecord("\"F\n9\"").mhls("x").text() + "\n" +                                        // 8-9, 7
+      sampleRecord("E7") + "\n" +                                                             // 10, 8
+      goodRecord("G8").setting("1").assessmentonly("1").phase("1").honosItem(1, "").text() + "\n" +  // 11, 9
+      goodRecord("H9").setting("2").ageGroup("").text() + "\n" +                              // 12, 10
+      goodRecord("I10").lsp16Item(3, "4").text() + "\n" +                                     // 13, 11
+      goodRecord("J11").setting("1").ageGroup("4").text() + "\n";                             // 14, 12
+  const std::string expected = std::string(kStart) +
+      "2,2,B2,setting,5,invalid-code,\"setting is \"\"5\"\"; its codes are 1 and 3, so it is graded as 9\"\r\n"
+      "2,2,B2,,,ungrouped,\"graded 999Z: the setting is not recognised (\"\"5\"\")\"\r\n"
+      "3,3,C3,honosItem05,7,invalid-item,\"honosItem05 is \"\"7\"\"; its codes are 0 to 4, so it is graded as 9\"\r\n"
+      "3,3,C3,,,incomplete-rating,\"graded 122Z: the HoNOS rating of age group 2 is incomplete: honosItem03 is "
+      "missing, and honosItem05 (\"\"7\"\") is not valid\"\r\n"
+      "4,4,D4,,,short-record,the record has 5 fields of 59; the 54 fields it lacks are missing values\r\n"
+      "5,5,E7,id,E7,repeated-id,the id is also held by the records on lines 7 and 10\r\n"
+      "7,6,E7,id,E7,repeated-id,the id is also held by the records on lines 5 and 10\r\n"
+      "8,7,\"F\n9\",mhls,x,invalid-code,\"mhls is \"\"x\"\"; its codes are 1 and 2, so it is graded as 9\"\r\n"
+      "10,8,E7,id,E7,repeated-id,the id is also held by the records on lines 5 and 7\r\n"
+      "12,10,H9,setting,2,invalid-code,\"setting is \"\"2\"\"; its codes are 1 and 3, so it is graded as 9\"\r\n"
+      "12,10,H9,,,ungrouped,\"graded 999Z: neither the setting (\"\"2\"\") nor the age group (missing) is "
+      "recognised\"\r\n"
+      "13,11,I10,lsp16Item03,4,invalid-item,\"lsp16Item03 is \"\"4\"\"; its codes are 0 to 3, so it is graded as "
+      "9\"\r\n"
+      "14,12,J11,ageGroup,4,invalid-code,\"ageGroup is \"\"4\"\"; its codes are 1, 2 and 3, so it is graded as "
+      "9\"\r\n"
+      "14,12,J11,,,ungrouped,\"graded 999Z: the age group is not recognised (\"\"4\"\")\"\r\n";
+  EXPECT_EQ(problemListOf(file), expected);
+}
+
+// A file without problems, and one without records, still get the header.
+TEST(ProblemList, HeaderAloneWithoutProblems) {
+  for (const std::string& file : {sampleRecord("1") + "\n" + sampleRecord("2") + "\r\n", std::string()}) {
+    EXPECT_EQ(problemListOf(file), kStart);
+  }
+}
+
+TEST(ProblemList, RepeatedIdNamesTheFirstOtherLinesAndTheirNumber) {
+  std::string file;
+  for (int i = 0; i < 13; ++i) file += sampleRecord("\"same id\"") + "\n";
+  const std::string list = problemListOf(file);
+  EXPECT_NE(list.find("\r\n1,1,same id,id,same id,repeated-id,\"the id is also held by 12 other records, the first "
+                      "10 of them on lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11\"\r\n"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("\r\n13,13,same id,id,same id,repeated-id,\"the id is also held by 12 other records, the "
+                      "first 10 of them on lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\"\r\n"),
+            std::string::npos)
+      << list;
+}
+
+std::uint64_t oneKeyForAll(std::string_view) { return 42; }
+
+// Ids compared as a CSV reader gives them, quoted or not; different ids that share a key
+// stay apart.
+TEST(IdRepeats, EveryRecordOfEveryRepeatedId) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ids;  // as written, one record a line
+    IdRepeats::KeyOf keyOf;
+    std::vector<std::vector<std::uint64_t>> lines;  // per record, the lines of its id's records
+  };
+  const Case cases[] = {
+      {"quoted and not", {"\"E7\"", "E7", "E8"}, idKey, {{1, 2}, {1, 2}, {}}},
+      {"doubled quote", {"\"E\"\"7\"", "E\"7", "E7"}, idKey, {{1, 2}, {1, 2}, {}}},
+      {"empty ids are none", {"", "\"\"", "", "x"}, idKey, {{}, {}, {}, {}}},
+      {"long ids", {"EPISODE-000001", "EPISODE-000002", "\"EPISODE-000001\""}, idKey, {{1, 3}, {}, {1, 3}}},
+      {"one key for all", {"A", "B", "A", "C", "B", "B"}, oneKeyForAll, {{1, 3}, {2, 5, 6}, {1, 3}, {}, {2, 5, 6},
+                                                                         {2, 5, 6}}},
+      {"one key, no repeat", {"A", "B", "C"}, oneKeyForAll, {{}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    std::string file;
+    for (const std::string& id : c.ids) file += sampleRecord(id) + "\n";
+    const GroupingResult run = groupContent(folder, "in.csv", file);
+    Result<IdRepeats> repeats = IdRepeats::find(run.records, c.keyOf);
+    ASSERT_TRUE(repeats.ok()) << c.name;
+    for (std::size_t i = 0; i < c.ids.size(); ++i) {
+      const std::span<const std::uint64_t> lines = repeats->linesOfIdOf(i);
+      EXPECT_EQ(std::vector<std::uint64_t>(lines.begin(), lines.end()), c.lines[i]) << c.name << ", record " << i + 1;
+    }
+  }
+}
+
+// Values of any bytes, in the id and in a field, read back exactly by Python's csv module.
+TEST(ProblemList, PythonCsvReadsEveryValueBackExactly) {
+  if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  struct Value {
+    std::string written;  // as the episode file holds it
+    std::string value;    // as a CSV reader gives it
+  };
+  const std::vector<Value> values = {
+      {std::string("\"nul\0byte\"", 10), std::string("nul\0byte", 8)},
+      {"\"lone\rcr\"", "lone\rcr"},
+      {"\"line\nfeed\"", "line\nfeed"},
+      {"\"cr\r\nlf\"", "cr\r\nlf"},
+      {"bad\xFF\xFEutf8", "bad\xFF\xFEutf8"},
+      {"\"comma, \"\"quote\"\"\"", "comma, \"quote\""},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"  blanks  ", "  blanks  "},
+      {std::string(5000, 'x'), std::string(5000, 'x')},
+  };
+  test::TempFolder folder;
+  std::string file;
+  for (const Value& v : values) file += EpisodeLine().id(v.written).setting(v.written).ageGroup("2").text() + "\n";
+  const GroupingResult run = groupContent(folder, "in.csv", file);
+  ASSERT_TRUE(writeProblemList(run, folder.path("list.csv")).ok());
+  folder.write("read.py",
+               "import csv, sys\n"
+               "with open(sys.argv[1], encoding='utf-8-sig', errors='surrogateescape', newline='') as f:\n"
+               "    for row in csv.reader(f):\n"
+               "        print(' '.join(v.encode('utf-8', 'surrogateescape').hex() for v in row))\n");
+  const test::ProcessOutput python =
+      test::runProcess("python3 \"" + folder.path("read.py") + "\" \"" + folder.path("list.csv") + "\"", folder);
+  ASSERT_EQ(python.exitStatus, 0) << python.err;
+
+  const auto hex = [](const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+      text += kDigits[static_cast<unsigned char>(c) >> 4];
+      text += kDigits[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return text;
+  };
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(python.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream words(line + " ");
+    for (std::string word; std::getline(words, word, ' ');) fields.push_back(word);
+    rows.push_back(fields);
+  }
+  ASSERT_EQ(rows.size(), 1 + 2 * values.size()) << python.out;  // the setting's row and the 999Z row of each
+  EXPECT_EQ(rows[0][0], hex("line"));
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::vector<std::string>& code = rows[1 + 2 * i];
+    const std::vector<std::string>& ungrouped = rows[2 + 2 * i];
+    ASSERT_EQ(code.size(), 7u) << i;
+    ASSERT_EQ(ungrouped.size(), 7u) << i;
+    EXPECT_EQ(code[1], hex(std::to_string(i + 1)));
+    EXPECT_EQ(code[2], hex(values[i].value)) << i;
+    EXPECT_EQ(code[3], hex("setting")) << i;
+    EXPECT_EQ(code[4], hex(values[i].value)) << i;
+    EXPECT_EQ(code[5], hex("invalid-code")) << i;
+    EXPECT_EQ(ungrouped[2], hex(values[i].value)) << i;
+    EXPECT_EQ(ungrouped[5], hex("ungrouped")) << i;
+  }
+}
+
+// A list that cannot be written names itself and what to do, and leaves nothing behind.
+TEST(ProblemList, UnwritablePlaceFailsAndLeavesNothing) {
+  struct Case {
+    const char* target;  // under the folder
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing/in_problems.csv", "choose an existing folder"},
+      {"taken/in_problems.csv", "a folder has the problem list's name"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    const GroupingResult run = groupContent(folder, "in.csv", goodRecord("1").setting("5").text() + "\n");
+    std::filesystem::create_directories(folder.fsPath("taken/in_problems.csv"));
+    const test::FolderSnapshot before = test::snapshot(folder.fsPath());
+    const test::FolderSnapshot beforeTaken = test::snapshot(folder.fsPath("taken"));
+    const std::string path = folder.path(c.target);
+    const Result<WrittenFile> written = writeProblemList(run, path);
+    ASSERT_FALSE(written.ok()) << c.target;
+    EXPECT_EQ(written.error().file, path);
+    EXPECT_NE(written.error().message().find(c.reason), std::string::npos) << written.error().message();
+    EXPECT_EQ(test::snapshot(folder.fsPath()), before) << c.target;
+    EXPECT_EQ(test::snapshot(folder.fsPath("taken")), beforeTaken) << c.target;
+  }
+}
+
+// The list reads the file again: one that changed after the run gives no list.
+TEST(ProblemList, FileChangedSinceTheRunGivesNoList) {
+  test::TempFolder folder;
+  const std::string original = goodRecord("1").setting("5").text() + "\n" + sampleRecord("2") + "\n";
+  const GroupingResult run = groupContent(folder, "in.csv", original);
+  std::string changed = original;
+  changed[changed.size() - 2] = '2';  // the last LSP-16 item: same length, other bytes
+  test::writeBytes(folder.fsPath("in.csv"), changed);
+  const Result<WrittenFile> written = writeProblemList(run, folder.path("list.csv"));
+  ASSERT_FALSE(written.ok());
+  EXPECT_NE(written.error().message().find("changed"), std::string::npos) << written.error().message();
+  EXPECT_FALSE(std::filesystem::exists(folder.fsPath("list.csv")));
+}
+
+}  // namespace
+}  // namespace qelvo
