@@ -28,7 +28,7 @@ namespace qelvo {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qelvo-group [-o DIR] [--report] FILE...\n"
+    "usage: qelvo-group [-o DIR] [--report] [--problems] FILE...\n"
     "       qelvo-group --explain LINE FILE\n"
     "Groups each episode file (CSV, 59 fields a record, no header line) and writes\n"
     "<stem>_grouped.csv into DIR, or beside the input file when -o is not given.\n"
@@ -38,6 +38,9 @@ constexpr const char* kUsage =
     "  --stage-times         print how long each stage of each run took\n"
     "  --report              also write <stem>_report.html and <stem>_report.json beside\n"
     "                        each grouped file: what the run counted, and its warnings\n"
+    "  --problems            also write <stem>_problems.csv beside each grouped file: one\n"
+    "                        row for each problem of each record (invalid codes, short\n"
+    "                        records, repeated ids, 999Z and incomplete ratings)\n"
     "  --explain LINE        print how the record that starts on LINE of FILE is graded,\n"
     "                        and write no file\n"
     "  -h, --help            show this help and exit\n"
@@ -138,6 +141,7 @@ struct GroupOptions {
   std::vector<std::string> inputs;
   bool stageTimes = false;
   bool report = false;
+  bool problems = false;
   std::optional<std::string> explainLine;
 };
 
@@ -174,6 +178,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
   app.add_option("-o,--output", options.outputFolder)->type_name("DIR")->multi_option_policy(once);
   app.add_flag("--stage-times", options.stageTimes)->multi_option_policy(once);
   app.add_flag("--report", options.report)->multi_option_policy(once);
+  app.add_flag("--problems", options.problems)->multi_option_policy(once);
   CLI::Option* explain = app.add_option("--explain", explainLine)->type_name("LINE")->multi_option_policy(once);
   app.add_option("FILE", options.inputs);
 
@@ -210,7 +215,8 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
     return 2;
   }
   if (options.explainLine &&
-      (options.inputs.size() != 1 || !options.outputFolder.empty() || options.stageTimes || options.report)) {
+      (options.inputs.size() != 1 || !options.outputFolder.empty() || options.stageTimes || options.report ||
+       options.problems)) {
     err << "qelvo-group: --explain takes one episode file and no other option\n" << kUsage;
     return 2;
   }
@@ -250,6 +256,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     request.outputPath = outputs[i];
     request.outputFolder = options.outputFolder;
     request.report = options.report;
+    request.problems = options.problems;
     TerminalProgress progress(err, input, terminalColumns);
     StageClock clock(onTerminal ? &progress : nullptr);
     if (onTerminal) request.sink = &progress;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <new>
 
+#include "episode_file/episode_reader.h"
 #include "episode_file/grouped_file_name.h"
 #include "platform/platform.h"
 
@@ -37,6 +39,32 @@ std::optional<std::string> makeOutputFolder(const std::string& folder) {
 
 }  // namespace
 
+InputContent inputContentOf(const GroupingResult& run) {
+  return {run.records.bytesRead(), run.records.contentDigest()};
+}
+
+Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
+                                          const std::string& path) {
+  try {
+    auto memory = std::make_unique<ColumnMemory>();
+    Result<EpisodeFile> file = readEpisodeFile(inputPath, EpisodeSource::kFileBlockSize, *memory);
+    if (!file) return file.error();
+    if (file->records.bytesRead() != content.bytes || file->records.contentDigest() != content.digest) {
+      return RunError{inputPath, 0,
+                      "the file has changed since it was grouped; group it again, then save the problem list of the "
+                      "new run"};
+    }
+    RunRequest request;
+    request.inputPath = inputPath;
+    Result<GroupingResult> run = GroupingRun::group(std::move(file.value()), request, std::move(memory));
+    if (!run) return run.error();
+    return writeProblemList(run.value(), path);
+  } catch (const std::bad_alloc&) {
+    return RunError{inputPath, 0, "there is not enough memory to group this file again for its problem list; close "
+                                  "other programs, then save it again"};
+  }
+}
+
 FileRunOutcome groupOneFile(const FileRunRequest& request) {
   RunRequest run;
   run.inputPath = request.inputPath;
@@ -63,7 +91,17 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
     return outcome;
   }
   outcome.warnings = warningsOf(result->summary);
-  if (request.report) outcome.reportFailure = writeReports(result->summary, outcome.warnings, outcome.info);
+  if (request.problems) {
+    Result<WrittenFile> list = writeProblemList(result.value(), problemListPath(request.inputPath, request.outputPath));
+    if (!list) {
+      outcome.reportFailure = list.error();
+    } else {
+      outcome.problemList = std::move(list.value());
+    }
+  }
+  if (request.report && !outcome.reportFailure) {
+    outcome.reportFailure = writeReports(result->summary, outcome.warnings, outcome.info);
+  }
   outcome.result = std::move(result.value());
   return outcome;
 }

@@ -9,6 +9,7 @@
 #include "platform/run_error.h"
 #include "run/grouping_run.h"
 #include "run/progress_sink.h"
+#include "report/problem_list.h"
 #include "report/run_report.h"
 #include "report/run_warnings.h"
 
@@ -27,6 +28,9 @@ struct FileRunRequest {
   std::string outputFolder;
   /// Also write the HTML and JSON reports beside the grouped file.
   bool report = false;
+  /// Also write the problem list, <stem>_problems.csv, beside the grouped file (before the
+  /// reports, which come last).
+  bool problems = false;
   ProgressSink* sink = nullptr;
   std::stop_token stop;
 };
@@ -39,11 +43,29 @@ struct FileRunOutcome {
   std::vector<RunWarning> warnings;
   /// What the reports say about the run itself (its files, start and time).
   ReportInfo info;
-  /// Set when the file was grouped but its reports could not be written.
+  /// The problem list, when it was asked for and written.
+  std::optional<WrittenFile> problemList;
+  /// Set when the file was grouped but its problem list or its reports could not be
+  /// written; the reports are not written after a problem list that failed.
   std::optional<RunError> reportFailure;
 };
 
-/// Groups one file: the run, its warnings and, when asked, its reports.
+/// What a run read of its input: enough to tell whether the file still holds those bytes.
+struct InputContent {
+  std::uint64_t bytes = 0;
+  std::uint64_t digest = 0;
+};
+InputContent inputContentOf(const GroupingResult& run);
+
+/// The problem list of a run that is gone, for the file at `inputPath`, which it read as
+/// `content`: the file is read and grouped again, no grouped file is written, and the list
+/// goes to `path` as writeProblemList writes it. Fails, naming the file, when it can no longer
+/// be read or no longer holds what the run read.
+Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
+                                          const std::string& path);
+
+/// Groups one file: the run, its warnings and, when asked, its problem list and reports,
+/// in that order.
 FileRunOutcome groupOneFile(const FileRunRequest& request);
 
 }  // namespace qelvo

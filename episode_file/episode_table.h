@@ -73,6 +73,10 @@ class EpisodeTable {
   /// The line break every grouped line ends with: "\r\n" when the file's first line
   /// break outside quotes is CR LF, otherwise "\n".
   [[nodiscard]] std::string_view lineBreak() const { return crlf_ ? "\r\n" : "\n"; }
+  /// How many bytes reading took, and their digest: two readings of a file with the same
+  /// size and digest read the same bytes.
+  [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
+  [[nodiscard]] std::uint64_t contentDigest() const { return digest_; }
 
  private:
   friend class EpisodeReader;

@@ -40,6 +40,8 @@ TEST(GroupCommand, UsageErrorsExitWith2) {
       {"--report", "--report", "a.csv"},
       {"--explain", "3", "--explain", "4", "a.csv"},
       {"--explain", "3", "--report", "a.csv"},
+      {"--problems", "--problems", "a.csv"},
+      {"--explain", "3", "--problems", "a.csv"},
   };
   for (const auto& args : cases) {
     const Outcome outcome = group(args);
@@ -60,7 +62,7 @@ TEST(GroupCommand, UsageErrorsExitWith2) {
 
 TEST(GroupCommand, HelpAndVersion) {
   EXPECT_EQ(group({"--help"}).status, 0);
-  EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] FILE..."), std::string::npos);
+  EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] [--problems] FILE..."), std::string::npos);
   EXPECT_EQ(group({"--version"}).out, "qelvo-group 1.1.0\n");
   EXPECT_EQ(group({"--bogus", "--help"}).status, 0);
 }
@@ -108,6 +110,37 @@ TEST(GroupCommand, ReportsAndWarningsBesideTheGroupedFile) {
   const Outcome blocked = group({"--report", "-o", folder.path("out"), folder.write("in/blocked.csv", "x\n")});
   EXPECT_EQ(blocked.status, 1);
   EXPECT_NE(blocked.err.find("blocked_report.html"), std::string::npos) << blocked.err;
+}
+
+// The problem list comes after the grouped file and before the reports: a list that cannot
+// be written fails that file's run, and no report follows it.
+TEST(GroupCommand, ProblemListBesideTheGroupedFile) {
+  test::TempFolder folder;
+  const std::string bad = "1,5,2,2,2,1" + std::string(53, ',') + "\n";  // setting 5, every item missing
+  const std::string input = folder.write("in/x.csv", bad);
+  const Outcome outcome = group({"--report", "--problems", "-o", folder.path("out"), input});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(folder.entries("out"),
+            (std::vector<std::string>{"x_grouped.csv", "x_problems.csv", "x_report.html", "x_report.json"}));
+  EXPECT_EQ(folder.read("out/x_problems.csv"),
+            "\xEF\xBB\xBFline,record,id,field,value,problem,detail\r\n"
+            "1,1,1,setting,5,invalid-code,\"setting is \"\"5\"\"; its codes are 1 and 3, so it is graded as 9\"\r\n"
+            "1,1,1,,,ungrouped,\"graded 999Z: the setting is not recognised (\"\"5\"\")\"\r\n");
+
+  // Beside the input without -o; none without --problems.
+  EXPECT_EQ(group({"--problems", input}).status, 0);
+  EXPECT_TRUE(std::filesystem::exists(folder.fsPath("in/x_problems.csv")));
+  EXPECT_EQ(group({"-o", folder.path("plain"), input}).status, 0);
+  EXPECT_EQ(folder.entries("plain"), std::vector<std::string>{"x_grouped.csv"});
+
+  std::filesystem::create_directories(folder.fsPath("blocked/x_problems.csv"));
+  const Outcome blocked = group({"--report", "--problems", "-o", folder.path("blocked"), input});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find("qelvo-group: " + platform::systemPath(folder.path("blocked/x_problems.csv")) +
+                             ": a folder has the problem list's name"),
+            std::string::npos)
+      << blocked.err;
+  EXPECT_EQ(folder.entries("blocked"), (std::vector<std::string>{"x_grouped.csv", "x_problems.csv"}));
 }
 
 TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {
