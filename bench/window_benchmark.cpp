@@ -27,6 +27,7 @@ class FixedDialogs : public qelvo::WindowDialogs {
   QString chooseInputFile(QWidget*) override { return input_; }
   QString chooseOutputFolder(QWidget*) override { return {}; }
   QString chooseHtmlFileToSave(QWidget*, const QString&) override { return {}; }
+  QString chooseCsvFileToSave(QWidget*, const QString&) override { return {}; }
   void inform(QWidget*, const QString&, const QString& text) override {
     std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
   }

@@ -257,6 +257,7 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
   run->info.outputPath = outputPath;
   run->info.date = localDateTime(startedAt);
   run->info.seconds = seconds;
+  run->input = inputContentOf(result.value());
   QString warnings;
   for (const RunWarning& warning : run->warnings) {
     if (!warnings.isEmpty()) warnings += QString::fromUtf8(kRichParagraphBreak);

@@ -16,6 +16,11 @@ QString QtDialogs::chooseHtmlFileToSave(QWidget* parent, const QString& suggeste
                                       QStringLiteral("HTML files (*.html *.htm)"));
 }
 
+QString QtDialogs::chooseCsvFileToSave(QWidget* parent, const QString& suggested) {
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Save problem list"), suggested,
+                                      QStringLiteral("CSV files (*.csv)"));
+}
+
 void QtDialogs::inform(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::RichText);

@@ -10,6 +10,7 @@ class QtDialogs final : public WindowDialogs {
   QString chooseInputFile(QWidget* parent) override;
   QString chooseOutputFolder(QWidget* parent) override;
   QString chooseHtmlFileToSave(QWidget* parent, const QString& suggested) override;
+  QString chooseCsvFileToSave(QWidget* parent, const QString& suggested) override;
   void inform(QWidget* parent, const QString& title, const QString& text) override;
 };
 

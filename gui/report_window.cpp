@@ -1,5 +1,6 @@
 #include "gui/report_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,15 +125,18 @@ ReportWindow::ReportWindow(std::shared_ptr<const CompletedRun> run, std::shared_
   setWindowTitle(browser->documentTitle());
 
   saveButton = new QPushButton(QStringLiteral("Save as HTML\u2026"), this);
+  problemsButton = new QPushButton(QStringLiteral("Save problem list\u2026"), this);
   closeButton = new QPushButton(QStringLiteral("Close"), this);
   savedLabel = new QLabel(this);
   savedLabel->setTextFormat(Qt::PlainText);
   connect(saveButton, &QPushButton::clicked, this, &ReportWindow::saveAsHtml);
+  connect(problemsButton, &QPushButton::clicked, this, &ReportWindow::saveProblemList);
   connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(savedLabel, 1);
   buttons->addWidget(saveButton);
+  buttons->addWidget(problemsButton);
   buttons->addWidget(closeButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(browser, 1);
@@ -170,6 +174,25 @@ void ReportWindow::saveAsHtml() {
     return;
   }
   savedLabel->setText(QStringLiteral("Saved as ") + QDir::toNativeSeparators(chosen));
+}
+
+void ReportWindow::saveProblemList() {
+  const ReportInfo& info = run_->info;
+  const QString suggested = fromUtf8(problemListPath(info.inputPath, info.outputPath));
+  const QString chosen = dialogs_->chooseCsvFileToSave(this, suggested);
+  if (chosen.isEmpty()) return;
+  // The input is read and grouped again: a moment for a large file.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const Result<WrittenFile> written = writeProblemListAgain(info.inputPath, run_->input, chosen.toStdString());
+  QApplication::restoreOverrideCursor();
+  if (!written) {
+    savedLabel->clear();
+    dialogs_->inform(this, QString::fromUtf8(kWarningTitle),
+                     QStringLiteral("The problem list was not saved.") + QString::fromUtf8(kRichParagraphBreak) +
+                         markedRichText(written.error().message()));
+    return;
+  }
+  savedLabel->setText(QStringLiteral("Problem list saved as ") + QDir::toNativeSeparators(chosen));
 }
 
 }  // namespace qelvo

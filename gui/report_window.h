@@ -36,11 +36,16 @@ class ReportWindow final : public QWidget {
   /// Asks for a file, beside the grouped file as `qelvo-group --report` names it at first,
   /// and writes the page to it whole or not at all; a failure is shown in a box.
   void saveAsHtml();
+  /// Asks for a file, beside the grouped file as `qelvo-group --problems` names it at first,
+  /// and writes the run's problem list to it, reading and grouping the input again; a failure,
+  /// a file that has changed since the run among them, is shown in a box.
+  void saveProblemList();
 
   QTextBrowser* browser = nullptr;
   QPushButton* saveButton = nullptr;
+  QPushButton* problemsButton = nullptr;
   QPushButton* closeButton = nullptr;
-  /// Where the page was last saved.
+  /// Where the page or the problem list was last saved.
   QLabel* savedLabel = nullptr;
 
  private:

@@ -19,6 +19,7 @@
 #include "gui/report_window.h"
 #include "gui_test_main.h"
 #include "run/grouping_run.h"
+#include "report/problem_list.h"
 #include "report/run_report.h"
 #include "window_fixture.h"
 
@@ -286,6 +287,60 @@ class ReportWindowTest : public QObject {
     report->saveButton->click();
     QCOMPARE(entriesOf(folder.filePath("saved")), QStringList{"report.html"});
     QCOMPARE(window.dialogs->messages.size(), messages);
+  }
+
+  // "Save problem list…" writes the list qelvo-group --problems writes, from the file read
+  // again; a file changed since the run gives a message and no list.
+  void saveProblemListWritesTheRunsList() {
+    QTemporaryDir folder;
+    const QString input = folder.filePath("episodes.csv");
+    qelvo::test::writeEpisodeFile(input, qelvo::test::makeEpisodes(12));
+    QVERIFY(QDir(folder.path()).mkdir("out") && QDir(folder.path()).mkdir("saved"));
+    TestWindow window;
+    QVERIFY(window.group(input, folder.filePath("out")));
+    qelvo::ReportWindow* report = openReport(window);
+    QVERIFY(report != nullptr);
+    QCOMPARE(report->problemsButton->text(), QString("Save problem list\u2026"));
+
+    // The list computed apart from the window, by the command line's own function.
+    const QString expectedPath = folder.filePath("expected.csv");
+    {
+      qelvo::Result<qelvo::EpisodeFile> read = qelvo::readEpisodeFile(input.toStdString());
+      QVERIFY(read.ok());
+      qelvo::Result<qelvo::GroupingResult> run = qelvo::GroupingRun::group(std::move(read.value()), qelvo::RunRequest{});
+      QVERIFY(run.ok());
+      QVERIFY(qelvo::writeProblemList(run.value(), expectedPath.toStdString()).ok());
+    }
+    const QByteArray expected = readAll(expectedPath);
+    QVERIFY2(expected.contains(",invalid-code,") && expected.contains(",ungrouped,"), expected.constData());
+
+    const std::size_t messages = window.dialogs->messages.size();  // the file's warnings
+    const QString saved = folder.filePath("saved/list.csv");
+    window.dialogs->csvFilesToSave << saved;
+    report->problemsButton->click();
+    QCOMPARE(window.dialogs->suggestedCsvFiles,
+             QStringList{QDir::toNativeSeparators(folder.filePath("out/episodes_problems.csv"))});
+    QCOMPARE(readAll(saved), expected);
+    QCOMPARE(window.dialogs->messages.size(), messages);
+    QVERIFY(report->savedLabel->text().contains(QDir::toNativeSeparators(saved)));
+
+    // A cancelled chooser writes nothing and says nothing.
+    report->problemsButton->click();
+    QCOMPARE(entriesOf(folder.filePath("saved")), QStringList{"list.csv"});
+    QCOMPARE(window.dialogs->messages.size(), messages);
+
+    // The input changed after the run: the list of the run cannot be made from it any more.
+    qelvo::test::writeEpisodeFile(input, qelvo::test::makeEpisodes(13));
+    const QString again = folder.filePath("saved/again.csv");
+    window.dialogs->csvFilesToSave << again;
+    report->problemsButton->click();
+    QCOMPARE(window.dialogs->messages.size(), messages + 1);
+    const QString message = window.dialogs->messages.back().text;
+    QVERIFY2(message.startsWith("The problem list was not saved."), qPrintable(message));
+    QVERIFY2(message.contains("has changed since it was grouped"), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(again));
+    QCOMPARE(entriesOf(folder.filePath("saved")), QStringList{"list.csv"});
+    QVERIFY(report->savedLabel->text().isEmpty());
   }
 
   void failedSaveSaysWhyAndLeavesNoFile_data() {

@@ -26,6 +26,8 @@ class ScriptedDialogs final : public WindowDialogs {
   QStringList htmlFilesToSave;
   /// The path each save chooser was opened on.
   QStringList suggestedHtmlFiles;
+  QStringList csvFilesToSave;
+  QStringList suggestedCsvFiles;
   /// Every information box shown.
   std::vector<Message> messages;
 
@@ -36,6 +38,10 @@ class ScriptedDialogs final : public WindowDialogs {
   QString chooseHtmlFileToSave(QWidget*, const QString& suggested) override {
     suggestedHtmlFiles << suggested;
     return htmlFilesToSave.isEmpty() ? QString() : htmlFilesToSave.takeFirst();
+  }
+  QString chooseCsvFileToSave(QWidget*, const QString& suggested) override {
+    suggestedCsvFiles << suggested;
+    return csvFilesToSave.isEmpty() ? QString() : csvFilesToSave.takeFirst();
   }
   /// Called as each box is shown, while it would be open.
   std::function<void()> onInform;
