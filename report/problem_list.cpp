@@ -343,8 +343,9 @@ class ProblemWriter {
 
   static std::string repeatedIdDetail(std::span<const std::uint64_t> lines, std::uint64_t own) {
     std::vector<std::string> others;
-    for (const std::uint64_t line : lines) {
-      if (line != own && others.size() < kRepeatedIdLinesNamed) others.push_back(std::to_string(line));
+    // Only the first lines are looked at: an id that a million records hold costs no more.
+    for (std::size_t i = 0; i < lines.size() && others.size() < kRepeatedIdLinesNamed; ++i) {
+      if (lines[i] != own) others.push_back(std::to_string(lines[i]));
     }
     const std::size_t count = lines.size() - 1;
     if (count <= kRepeatedIdLinesNamed) {
