@@ -196,6 +196,7 @@ class ProblemWriter {
   ProblemWriter(const GroupingResult& run, IdRepeats& repeats, CsvOut& out)
       : run_(run), repeats_(repeats), out_(out), raw_(kBlockRows) {
     table_.fields = CodeColumns(kBlockRows);
+    raw_.setRows(kBlockRows);  // filled byte by byte, up to the block's end
   }
 
   /// Takes the next record of the walk (in file order); writes the block when it is full.
@@ -203,8 +204,13 @@ class ProblemWriter {
     const std::size_t r = block_.size();
     const std::string_view bytes = lined.record.bytes();
     const RecordFields fields = lined.record.fields(scratch_);
-    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) raw_.setDigit(f, r, codeForm(fields[f]));
-    block_.push_back({next_++, lined.line, bytes_.size(), bytes.size(), lined.record.isVerbatim(), fieldsIn(bytes)});
+    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+      raw_.byteColumn(c)[r] = static_cast<std::uint8_t>(codeForm(fields[2 * c + 1]) | codeForm(fields[2 * c + 2]) << 4);
+    }
+    // A verbatim record has 59 fields by definition; only the others are counted.
+    const bool verbatim = lined.record.isVerbatim();
+    const std::size_t count = verbatim ? kFieldCount : fieldsIn(bytes);
+    block_.push_back({next_++, lined.line, bytes_.size(), bytes.size(), verbatim, count});
     bytes_ += bytes;
     if (block_.size() == kBlockRows) return writeBlock();
     return std::nullopt;
@@ -214,7 +220,6 @@ class ProblemWriter {
   std::optional<RunError> writeBlock() {
     const std::size_t rows = block_.size();
     if (rows == 0) return std::nullopt;
-    raw_.setRows(rows);
     table_.fields.setRows(rows);
     for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
       std::copy_n(raw_.byteColumn(c).data(), rows, table_.fields.byteColumn(c).data());
