@@ -295,7 +295,7 @@ class ProblemWriter {
       const std::uint8_t form = raw_.digit(f, r);
       if (form == CodeColumns::kMissing || isValidCodeForm(f, form)) continue;
       write({colnames[f], *fields[f], f < kFirstItemField ? problem::kInvalidCode : problem::kInvalidItem,
-             std::string(colnames[f]) + " is " + quotedText(*fields[f]) + "; its codes are " + codesOf(f) +
+             std::string(colnames[f]) + " is " + quotedText(*fields[f]) + "; its codes are " + codes_[f] +
                  ", so it is graded as 9"});
     }
     if (steps.invalid) {
@@ -365,6 +365,11 @@ class ProblemWriter {
 
   const GroupingResult& run_;
   IdRepeats& repeats_;
+  const std::array<std::string, kFieldCount> codes_ = [] {
+    std::array<std::string, kFieldCount> codes;
+    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) codes[f] = codesOf(f);
+    return codes;
+  }();
   CsvOut& out_;
   CodeColumns raw_;  // the block's code forms as read; the table's are normalised
   GroupingTable table_;
