@@ -11,6 +11,7 @@ class QtDialogs final : public WindowDialogs {
   QString chooseOutputFolder(QWidget* parent) override;
   QString chooseHtmlFileToSave(QWidget* parent, const QString& suggested) override;
   void inform(QWidget* parent, const QString& title, const QString& text) override;
+  void warn(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 }  // namespace qelvo
