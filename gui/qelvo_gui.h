@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "gui/completed_run.h"
 #include "embed/self_test.h"
+#include "gui/completed_run.h"
 #include "gui/window_dialogs.h"
 #include "run/grouping_run.h"
 
