@@ -31,6 +31,9 @@ class FixedDialogs : public qelvo::WindowDialogs {
   void inform(QWidget*, const QString&, const QString& text) override {
     std::fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
   }
+  void warn(QWidget*, const QString&, const QString& text) override {
+    std::fprintf(stderr, "unexpected warning: %s\n", qPrintable(text));
+  }
 
  private:
   QString input_;

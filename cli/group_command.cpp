@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/explain_command.h"
+#include "cli/self_test_command.h"
 #include "cli/terminal_text.h"
 #include "embed/file_run.h"
 #include "run/build_settings.h"
@@ -30,6 +31,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: qelvo-group [-o DIR] [--report] [--problems] FILE...\n"
     "       qelvo-group --explain LINE FILE\n"
+    "       qelvo-group --self-test\n"
     "Groups each episode file (CSV, 59 fields a record, no header line) and writes\n"
     "<stem>_grouped.csv into DIR, or beside the input file when -o is not given.\n"
     "\n"
@@ -43,12 +45,14 @@ constexpr const char* kUsage =
     "                        records, repeated ids, 999Z and incomplete ratings)\n"
     "  --explain LINE        print how the record that starts on LINE of FILE is graded,\n"
     "                        and write no file\n"
+    "  --self-test           group the reference records built into the program, check\n"
+    "                        each class code against the one expected, and write no file\n"
     "  -h, --help            show this help and exit\n"
     "  --version             show the version and exit\n"
     "\n"
-    "Exit status: 0 every file grouped, 1 some file failed, 2 usage error; stopped by\n"
-    "Ctrl-C or a signal, it removes its temporary files and exits with 128 + the signal\n"
-    "(130 for Ctrl-C).\n";
+    "Exit status: 0 every file grouped, 1 some file failed, 2 usage error (--self-test:\n"
+    "0 passed, 1 failed); stopped by Ctrl-C or a signal, it removes its temporary files\n"
+    "and exits with 128 + the signal (130 for Ctrl-C).\n";
 
 /// A progress bar on a terminal, redrawn in place on one line that fits its width.
 class TerminalProgress : public ProgressSink {
@@ -142,6 +146,7 @@ struct GroupOptions {
   bool stageTimes = false;
   bool report = false;
   bool problems = false;
+  bool selfTest = false;
   std::optional<std::string> explainLine;
 };
 
@@ -179,6 +184,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
   app.add_flag("--stage-times", options.stageTimes)->multi_option_policy(once);
   app.add_flag("--report", options.report)->multi_option_policy(once);
   app.add_flag("--problems", options.problems)->multi_option_policy(once);
+  app.add_flag("--self-test", options.selfTest)->multi_option_policy(once);
   CLI::Option* explain = app.add_option("--explain", explainLine)->type_name("LINE")->multi_option_policy(once);
   app.add_option("FILE", options.inputs);
 
@@ -208,6 +214,14 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
     return 2;
   }
   if (explain->count() > 0) options.explainLine = explainLine;
+  if (options.selfTest) {
+    if (!options.inputs.empty() || app.count("--output") > 0 || options.stageTimes || options.report ||
+        options.problems || options.explainLine) {
+      err << "qelvo-group: --self-test takes no episode file and no other option\n" << kUsage;
+      return 2;
+    }
+    return std::nullopt;
+  }
   // Every path this prints, in the system's own form.
   for (std::string& input : options.inputs) input = platform::systemPath(input);
   if (options.inputs.empty()) {
@@ -229,6 +243,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
   GroupOptions options;
   if (const std::optional<int> status = parseOptions(args, options, out, err)) return *status;
   const std::vector<std::string>& inputs = options.inputs;
+  if (options.selfTest) return runSelfTestCommand(out, err);
   if (options.explainLine) return runExplainCommand(*options.explainLine, inputs.front(), out, err);
   const bool onTerminal = terminalColumns > 0;
 

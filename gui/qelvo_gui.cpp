@@ -58,6 +58,7 @@ QelvoGUI::QelvoGUI(QMainWindow* master_window, bool debug, WindowEnvironment env
   if (environment_.out == nullptr) environment_.out = &std::cout;
   if (!environment_.dialogs) environment_.dialogs = std::make_shared<QtDialogs>();
   if (!environment_.perform) environment_.perform = &GroupingRun::perform;
+  if (!environment_.selfTest) environment_.selfTest = [] { return runSelfTest(); };
 
   // Closing the main window destroys it, which ends the program (and this controller).
   master->setAttribute(Qt::WA_DeleteOnClose);
@@ -95,6 +96,8 @@ void QelvoGUI::buildMenus() {
   reportEntry_ = filemenu->addAction(QStringLiteral("Run report"));
   reportEntry_->setEnabled(false);  // until a run completes
   connect(reportEntry_, &QAction::triggered, this, &QelvoGUI::runReport);
+  connect(filemenu->addAction(QStringLiteral("Check installation")), &QAction::triggered, this,
+          &QelvoGUI::checkInstallation);
   filemenu->addSeparator();
   connect(filemenu->addAction(QStringLiteral("Exit")), &QAction::triggered, master, &QWidget::close);
 
@@ -296,6 +299,21 @@ void QelvoGUI::helpitem() { openHelpWindow(master); }
 void QelvoGUI::runReport() {
   if (!lastRun_) return;
   (new ReportWindow(lastRun_, environment_.dialogs, master))->show();
+}
+
+void QelvoGUI::checkInstallation() {
+  // A moment: it groups about a hundred records.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const SelfTestOutcome outcome = environment_.selfTest();
+  QApplication::restoreOverrideCursor();
+  const QString title = QStringLiteral("Check installation");
+  // The line of a failure names an id, which may hold characters that cannot be seen.
+  const QString text = markedRichText(outcome.line);
+  if (outcome.passed) {
+    environment_.dialogs->inform(master, title, text);
+  } else {
+    environment_.dialogs->warn(master, title, text);
+  }
 }
 
 void QelvoGUI::showRoad(const QModelIndex& index) {

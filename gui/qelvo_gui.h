@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "embed/self_test.h"
 #include "gui/completed_run.h"
 #include "gui/window_dialogs.h"
 #include "run/grouping_run.h"
@@ -43,6 +44,8 @@ struct WindowEnvironment {
   std::shared_ptr<WindowDialogs> dialogs;
   /// Performs each run; GroupingRun::perform when empty.
   RunPerformer perform;
+  /// Checks the installation; runSelfTest over the built-in references when empty.
+  std::function<SelfTestOutcome()> selfTest;
 };
 
 /// The controller of the main window. It lives as a child of `master` and is destroyed
@@ -77,6 +80,9 @@ class QelvoGUI final : public QObject {
   void helpitem();
   /// Opens one more window with the report of the last run that completed.
   void runReport();
+  /// Runs the self-test and shows its line: in an information box when it passed, in a
+  /// warning box when it failed.
+  void checkInstallation();
   /// Opens a window with the road of the record in row `index` of the preview: how the run
   /// gave it its class code.
   void showRoad(const QModelIndex& index);

@@ -21,10 +21,22 @@ QString QtDialogs::chooseCsvFileToSave(QWidget* parent, const QString& suggested
                                       QStringLiteral("CSV files (*.csv)"));
 }
 
-void QtDialogs::inform(QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+namespace {
+
+void showBox(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
   box.setTextFormat(Qt::RichText);
   box.exec();
+}
+
+}  // namespace
+
+void QtDialogs::inform(QWidget* parent, const QString& title, const QString& text) {
+  showBox(QMessageBox::Information, parent, title, text);
+}
+
+void QtDialogs::warn(QWidget* parent, const QString& title, const QString& text) {
+  showBox(QMessageBox::Warning, parent, title, text);
 }
 
 }  // namespace qelvo

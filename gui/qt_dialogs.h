@@ -12,6 +12,7 @@ class QtDialogs final : public WindowDialogs {
   QString chooseHtmlFileToSave(QWidget* parent, const QString& suggested) override;
   QString chooseCsvFileToSave(QWidget* parent, const QString& suggested) override;
   void inform(QWidget* parent, const QString& title, const QString& text) override;
+  void warn(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 }  // namespace qelvo

@@ -23,6 +23,8 @@ class WindowDialogs {
   /// A modal information box with one button to close it; returns when it is closed.
   /// `text` is rich text (markedRichText, richTextOf), so that marks show in it.
   virtual void inform(QWidget* parent, const QString& title, const QString& text) = 0;
+  /// As inform, with a warning's icon: for something that went wrong.
+  virtual void warn(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 }  // namespace qelvo

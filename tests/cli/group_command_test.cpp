@@ -42,6 +42,11 @@ TEST(GroupCommand, UsageErrorsExitWith2) {
       {"--explain", "3", "--report", "a.csv"},
       {"--problems", "--problems", "a.csv"},
       {"--explain", "3", "--problems", "a.csv"},
+      {"--self-test", "a.csv"},
+      {"--self-test", "--report"},
+      {"--self-test", "--problems"},
+      {"--self-test", "-o", "dir"},
+      {"--self-test", "--self-test"},
   };
   for (const auto& args : cases) {
     const Outcome outcome = group(args);
@@ -56,6 +61,7 @@ TEST(GroupCommand, UsageErrorsExitWith2) {
       {{"a.csv", "-o"}, "qelvo-group: --output needs a folder\n"},
       {{"a.csv", "--explain"}, "qelvo-group: --explain needs a line number\n"},
       {{"--bogus", "a.csv"}, "qelvo-group: unknown option --bogus\n"},
+      {{"a.csv", "--self-test"}, "qelvo-group: --self-test takes no episode file and no other option\n"},
   };
   for (const auto& [args, reason] : reasons) EXPECT_TRUE(group(args).err.starts_with(reason)) << group(args).err;
 }
@@ -65,6 +71,13 @@ TEST(GroupCommand, HelpAndVersion) {
   EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] [--problems] FILE..."), std::string::npos);
   EXPECT_EQ(group({"--version"}).out, "qelvo-group 1.1.0\n");
   EXPECT_EQ(group({"--bogus", "--help"}).status, 0);
+}
+
+TEST(GroupCommand, SelfTestPrintsItsOneLine) {
+  const Outcome outcome = group({"--self-test"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "self-test passed: 106 records, 92 of 92 class codes\n");
+  EXPECT_EQ(outcome.err, "");
 }
 
 // Every way people write the output folder sends the grouped file there.
@@ -355,6 +368,20 @@ TEST(GroupProgram, GroupsTheFixtureEndToEnd) {
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("6 records grouped into"), std::string::npos) << run.err;
   EXPECT_EQ(folder.read("input_grouped.csv"), test::readBytes(QELVO_APP_TEST_DATA_DIR "/input_grouped.csv"));
+}
+
+TEST(GroupProgram, SelfTestWritesNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows qelvo-group is run through CreateProcessW by tests/windows";
+#endif
+  test::TempFolder folder;
+  test::TempFolder scratch;
+  const test::ProcessOutput run =
+      test::runProcess("cd \"" + folder.path() + "\" && \"" QELVO_GROUP_EXE "\" --self-test", scratch);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "self-test passed: 106 records, 92 of 92 class codes\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(folder.entries(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(menus[0]->text(), QString("Main"));
     QCOMPARE(menus[0]->menu(), gui->filemenu);
     QCOMPARE(menus[1]->text(), QString("About"));
-    QCOMPARE(entryTexts(gui->filemenu), QStringList({"Select input", "Submit", "Run report", "<separator>", "Exit"}));
+    QCOMPARE(entryTexts(gui->filemenu),
+             QStringList({"Select input", "Submit", "Run report", "Check installation", "<separator>", "Exit"}));
     QCOMPARE(entryTexts(menus[1]->menu()), QStringList({"Help"}));
     QVERIFY(!gui->filemenu->isTearOffEnabled());
     QVERIFY(!menus[1]->menu()->isTearOffEnabled());

@@ -25,25 +25,43 @@ class QtDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void informShowsOneButtonInformationBox() {
+  void boxesHaveOneButtonAndTheirIcon_data() {
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<QString>("boxTitle");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("inform") << false << "Warning" << "Please select input file first (.csv format)"
+                            << int(QMessageBox::Information);
+    QTest::newRow("warn") << true << "Check installation" << "self-test failed: record 1" << int(QMessageBox::Warning);
+  }
+
+  void boxesHaveOneButtonAndTheirIcon() {
+    QFETCH(bool, warning);
+    QFETCH(QString, boxTitle);
+    QFETCH(QString, boxText);
+    QFETCH(int, icon);
     qelvo::QtDialogs dialogs;
     QString title;
     QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
     qsizetype buttons = -1;
     whenModal([&](QWidget* widget) {
       auto* box = qobject_cast<QMessageBox*>(widget);
       QVERIFY(box != nullptr);
       title = box->windowTitle();
       text = box->text();
-      icon = box->icon();
+      shown = box->icon();
       buttons = box->buttons().size();
       box->accept();
     });
-    dialogs.inform(nullptr, "Warning", "Please select input file first (.csv format)");
-    QCOMPARE(title, QString("Warning"));
-    QCOMPARE(text, QString("Please select input file first (.csv format)"));
-    QCOMPARE(icon, QMessageBox::Information);
+    if (warning) {
+      dialogs.warn(nullptr, boxTitle, boxText);
+    } else {
+      dialogs.inform(nullptr, boxTitle, boxText);
+    }
+    QCOMPARE(title, boxTitle);
+    QCOMPARE(text, boxText);
+    QCOMPARE(int(shown), icon);
     QCOMPARE(buttons, qsizetype{1});
   }
 

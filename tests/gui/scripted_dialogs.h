@@ -18,6 +18,8 @@ class ScriptedDialogs final : public WindowDialogs {
     /// The text as a reader sees it (marks as their names), and the rich text given.
     QString text;
     QString richText;
+    /// Shown in a warning box rather than an information box.
+    bool warning;
   };
 
   /// The answers of the next choosers, in order; an empty answer is a cancelled chooser.
@@ -28,7 +30,7 @@ class ScriptedDialogs final : public WindowDialogs {
   QStringList suggestedHtmlFiles;
   QStringList csvFilesToSave;
   QStringList suggestedCsvFiles;
-  /// Every information box shown.
+  /// Every information and warning box shown.
   std::vector<Message> messages;
 
   QString chooseInputFile(QWidget*) override { return inputFiles.isEmpty() ? QString() : inputFiles.takeFirst(); }
@@ -46,10 +48,14 @@ class ScriptedDialogs final : public WindowDialogs {
   /// Called as each box is shown, while it would be open.
   std::function<void()> onInform;
 
-  void inform(QWidget*, const QString& title, const QString& text) override {
+  void inform(QWidget*, const QString& title, const QString& text) override { show(title, text, false); }
+  void warn(QWidget*, const QString& title, const QString& text) override { show(title, text, true); }
+
+ private:
+  void show(const QString& title, const QString& text, bool warning) {
     QString plain = QTextDocumentFragment::fromHtml(text).toPlainText();
     plain.replace(QChar(QChar::Nbsp), QLatin1Char(' '));
-    messages.push_back({title, plain, text});
+    messages.push_back({title, plain, text, warning});
     if (onInform) onInform();
   }
 };

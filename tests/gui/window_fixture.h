@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -17,13 +18,15 @@
 namespace qelvo::test {
 
 struct TestWindow {
-  explicit TestWindow(bool debug = false, RunPerformer perform = {}, double startTime = wallClockSeconds())
+  explicit TestWindow(bool debug = false, RunPerformer perform = {}, double startTime = wallClockSeconds(),
+                      std::function<SelfTestOutcome()> selfTest = {})
       : master(new QMainWindow) {
     WindowEnvironment environment;
     environment.out = &out;
     environment.startTime = startTime;
     environment.dialogs = dialogs;
     environment.perform = std::move(perform);
+    environment.selfTest = std::move(selfTest);
     gui = new QelvoGUI(master, debug, std::move(environment));
   }
   ~TestWindow() { delete master.data(); }
