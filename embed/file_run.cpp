@@ -43,6 +43,8 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   run.outputPath = request.outputPath;
   run.sink = request.sink;
   run.stop = request.stop;
+  // The reports name the files by their digests; a run without them pays nothing for them.
+  run.fileDigests = request.report;
 
   FileRunOutcome outcome;
   if (!request.outputFolder.empty()) {
@@ -58,11 +60,14 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   outcome.info.outputPath = request.outputPath;
   outcome.info.date = localDateTime(startedAt);
   outcome.info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  outcome.info.options = runOptions(request.outputFolder, request.report);
   if (!result) {
     outcome.failure = result.error();
     return outcome;
   }
   outcome.warnings = warningsOf(result->summary);
+  outcome.info.input = result->input;
+  outcome.info.grouped = result->grouped;
   if (request.report) outcome.reportFailure = writeReports(result->summary, outcome.warnings, outcome.info);
   outcome.result = std::move(result.value());
   return outcome;
