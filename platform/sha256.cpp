@@ -80,7 +80,9 @@ Sha256::~Sha256() = default;
 Sha256::Sha256(Sha256&&) noexcept = default;
 Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
-void Sha256::update(const void* data, std::size_t size) { state_->update(static_cast<const std::uint8_t*>(data), size); }
+void Sha256::update(const void* data, std::size_t size) {
+  state_->update(static_cast<const std::uint8_t*>(data), size);
+}
 
 std::optional<Sha256Digest> Sha256::finish() {
   Sha256Digest digest{};
