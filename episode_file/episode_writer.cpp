@@ -174,9 +174,9 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
     return failure;
   }
   target.write(out.data(), out.size());
-  if (sha256) sha256->hand(out.data(), out.size());
-  if (std::optional<RunError> failure = target.commit()) return failure;
   if (sha256) {
+    // Before the file takes its name: a file whose digest failed is not left behind.
+    sha256->hand(out.data(), out.size());
     const std::optional<platform::Sha256Digest> sum = sha256->finish();
     if (!sum) {
       return RunError{outputPath, 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
@@ -185,7 +185,7 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
     digest->sha256 = platform::hexText(*sum);
     digest->bytes = sha256->bytes();
   }
-  return std::nullopt;
+  return target.commit();
 }
 
 }  // namespace qelvo

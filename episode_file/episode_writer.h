@@ -26,7 +26,7 @@ struct WrittenDigest {
 /// path at the end; an existing file there is replaced only then. Fails, writing nothing,
 /// also when the episode file has changed since it was read. The writer's blocks come from
 /// `memory`. With `digest`, the bytes are hashed as they are written, on a second thread,
-/// and the digest goes there once the file has its name.
+/// and their digest goes there.
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath,
                                          std::pmr::memory_resource& memory = ColumnMemory::system(),

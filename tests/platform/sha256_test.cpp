@@ -85,7 +85,8 @@ TEST(Sha256Thread, GivesTheDigestOfEveryBlockHandedInOrder) {
     std::size_t bytes;
     std::size_t blockSize;
   };
-  for (const Case c : {Case{20000, 1}, Case{300007, 64}, Case{5000015, 4099}, Case{5000015, std::size_t{1} << 20}}) {
+  // Few hand-overs in all: each wakes a thread, which costs milliseconds under wine.
+  for (const Case c : {Case{500, 1}, Case{10007, 64}, Case{1000003, 4099}, Case{5000015, std::size_t{1} << 20}}) {
     const std::string bytes = varied(c.bytes);
     Sha256Thread thread;
     std::vector<std::string> buffers(2, std::string(c.blockSize, '\0'));
