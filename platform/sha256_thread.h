@@ -37,7 +37,10 @@ class Sha256Thread {
  private:
   void work();
 
-  Sha256 sha_;
+  // Made on the thread: the library's first use loads its configuration (about 5 million
+  // instructions), which the caller need not wait for.
+  std::optional<Sha256> sha_;
+  bool ready_ = false;  // sha_ is made
   std::mutex mutex_;
   std::condition_variable changed_;
   const char* data_ = nullptr;  // the block in hand, or nullptr
