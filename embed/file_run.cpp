@@ -6,6 +6,7 @@
 
 #include "episode_file/episode_reader.h"
 #include "episode_file/grouped_file_name.h"
+#include "platform/file_facts.h"
 #include "platform/platform.h"
 
 namespace qelvo {
@@ -71,6 +72,8 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   run.outputPath = request.outputPath;
   run.sink = request.sink;
   run.stop = request.stop;
+  // The reports name the files by their digests; a run without them pays nothing for them.
+  run.fileDigests = request.report;
 
   FileRunOutcome outcome;
   if (!request.outputFolder.empty()) {
@@ -86,17 +89,23 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   outcome.info.outputPath = request.outputPath;
   outcome.info.date = localDateTime(startedAt);
   outcome.info.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  outcome.info.options = runOptions(request.outputFolder, request.report, request.problems);
   if (!result) {
     outcome.failure = result.error();
     return outcome;
   }
   outcome.warnings = warningsOf(result->summary);
+  outcome.info.input = result->input;
+  outcome.info.grouped = result->grouped;
   if (request.problems) {
     Result<WrittenFile> list = writeProblemList(result.value(), problemListPath(request.inputPath, request.outputPath));
     if (!list) {
       outcome.reportFailure = list.error();
     } else {
       outcome.problemList = std::move(list.value());
+      const WrittenFile& written = *outcome.problemList;
+      outcome.info.furtherFiles.push_back(
+          {"problems", "Problem list", platform::factsOfFile(written.path, written.bytes, written.sha256)});
     }
   }
   if (request.report && !outcome.reportFailure) {

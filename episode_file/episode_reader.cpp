@@ -113,7 +113,8 @@ const char* lineStart(const char* record, const char* at) {
 class EpisodeReader {
  public:
   /// Reads `source`; the code columns come from `memory`.
-  static Result<EpisodeFile> parse(std::shared_ptr<EpisodeSource> source, std::pmr::memory_resource& memory);
+  static Result<EpisodeFile> parse(std::shared_ptr<EpisodeSource> source, std::pmr::memory_resource& memory,
+                                   bool sha256 = false);
 
  private:
   /// A reader of the block [data, data + size), which kPadding line breaks follow; `final`
@@ -443,11 +444,13 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
 }
 
 Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
-                                         std::pmr::memory_resource& memory) {
+                                         std::pmr::memory_resource& memory, bool sha256) {
   const std::string& name = source->name();
   EpisodeFile file;
   EpisodeTable& table = file.records;
-  BlockReader block(*source, 0, true);
+  std::optional<platform::Sha256Thread> digest;
+  if (sha256) digest.emplace();
+  BlockReader block(*source, 0, true, digest ? &*digest : nullptr);
   if (!block.final()) {
     if (std::optional<RunError> failure = block.advance(block.end())) return *failure;
   }
@@ -559,6 +562,15 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
 
   file.codes.setRows(row);
   file.idKeys.resize(row);
+  if (digest) {
+    const std::optional<platform::Sha256Digest> sum = digest->finish();
+    if (!sum) {
+      return RunError{name, 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
+                               "failed); repair or reinstall OpenSSL, or run without a report"};
+    }
+    file.sha256 = platform::hexText(*sum);
+    file.bytesHashed = digest->bytes();
+  }
   table.bytesRead_ = block.bytesRead();
   table.digest_ = block.digest();
   table.source_ = std::move(source);
@@ -566,10 +578,10 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
 }
 
 Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSize,
-                                    std::pmr::memory_resource& memory) {
+                                    std::pmr::memory_resource& memory, bool sha256) {
   Result<std::shared_ptr<EpisodeSource>> source = EpisodeSource::open(path, blockSize);
   if (!source) return source.error();
-  return EpisodeReader::parse(std::move(source.value()), memory);
+  return EpisodeReader::parse(std::move(source.value()), memory, sha256);
 }
 
 Result<EpisodeFile> parseEpisodeFile(std::string_view content, const std::string& name, std::size_t blockSize) {

@@ -29,14 +29,17 @@ struct EpisodeFile {
   CodeColumns codes;
   Column<std::uint64_t> idKeys;  // idKey of each record's id, from the memory of `codes`
   ReadFacts facts;
+  /// When a digest was asked for: the SHA-256 (hexadecimal) of every byte read, and their number.
+  std::string sha256;
+  std::uint64_t bytesHashed = 0;
 };
 
 /// Reads the episode file at `path` (UTF-8), in blocks of `blockSize` bytes; the code
 /// columns and the id keys come from `memory`. Fails with the file, the line and the reason when the file
 /// cannot be read or its content is rejected. The file stays open: the table's walks read
-/// it again.
+/// it again. With `sha256`, the bytes are hashed as they are read, on a second thread.
 Result<EpisodeFile> readEpisodeFile(const std::string& path, std::size_t blockSize = EpisodeSource::kFileBlockSize,
-                                    std::pmr::memory_resource& memory = ColumnMemory::system());
+                                    std::pmr::memory_resource& memory = ColumnMemory::system(), bool sha256 = false);
 
 /// Reads a copy of episode-file content in memory; `name` is used in error messages. With
 /// `blockSize` 0 it is read whole, otherwise in blocks of that size, as a file is.

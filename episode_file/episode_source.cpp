@@ -84,12 +84,14 @@ struct BlockReader::Hash {
   XXH3_state_t state;
 };
 
-BlockReader::BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashing)
-    : source_(&source), offset_(offset) {
+BlockReader::BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashing,
+                         platform::Sha256Thread* sha256)
+    : source_(&source), offset_(offset), sha256_(sha256) {
   if (const char* whole = source.whole()) {
     begin_ = whole + std::min<std::uint64_t>(offset, source.wholeSize());
     end_ = whole + source.wholeSize();
     final_ = true;
+    if (sha256_ != nullptr) sha256_->hand(begin_, static_cast<std::size_t>(end_ - begin_));
     return;
   }
   capacity_ = source.blockSize();
@@ -101,9 +103,13 @@ BlockReader::BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashi
   }
 }
 
-BlockReader::~BlockReader() = default;
+BlockReader::~BlockReader() {
+  if (sha256_ != nullptr) sha256_->wait();  // the block in hand may be this reader's
+}
 
 std::optional<RunError> BlockReader::advance(const char* from) {
+  // The digest's thread may still be reading the block's new bytes: they stay until it is done.
+  if (sha256_ != nullptr) sha256_->wait();
   const auto kept = static_cast<std::size_t>(end_ - from);
   char* data = buffer_.get();
   if (from == data && kept == capacity_) {
@@ -120,6 +126,7 @@ std::optional<RunError> BlockReader::advance(const char* from) {
   Result<std::size_t> got = source_->read(offset_ + kept, data + kept, capacity_ - kept);
   if (!got) return got.error();
   if (hash_) XXH3_64bits_update(&hash_->state, data + kept, got.value());
+  if (sha256_ != nullptr) sha256_->hand(data + kept, got.value());
   bytesRead_ += got.value();
   final_ = kept + got.value() < capacity_;
   begin_ = data;

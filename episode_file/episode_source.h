@@ -14,6 +14,7 @@
 #include "platform/column_memory.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
+#include "platform/sha256_thread.h"
 
 namespace qelvo {
 
@@ -66,8 +67,10 @@ class EpisodeSource {
 class BlockReader {
  public:
   /// A reader at `offset`, with an empty block; the first advance() reads the first one.
-  /// With `hashing`, every byte read counts towards digest().
-  BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashing);
+  /// With `hashing`, every byte read counts towards digest(). With `sha256`, every byte
+  /// read (a source in memory: all of it) is handed to that thread as it arrives; the
+  /// thread must outlive the reader.
+  BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashing, platform::Sha256Thread* sha256 = nullptr);
   ~BlockReader();
   BlockReader(const BlockReader&) = delete;
   BlockReader& operator=(const BlockReader&) = delete;
@@ -97,6 +100,7 @@ class BlockReader {
   bool final_ = false;
   std::uint64_t bytesRead_ = 0;
   std::unique_ptr<Hash> hash_;
+  platform::Sha256Thread* sha256_;
 };
 
 }  // namespace qelvo

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/column_memory.h"
 #include "platform/platform.h"
+#include "platform/sha256_thread.h"
 
 namespace qelvo {
 
@@ -24,6 +26,10 @@ class BlockText {
   [[nodiscard]] const char* data() const { return bytes_.data(); }
   [[nodiscard]] std::size_t size() const { return size_; }
   void clear() { size_ = 0; }
+  void swap(BlockText& other) noexcept {
+    bytes_.swap(other.bytes_);
+    std::swap(size_, other.size_);
+  }
 
   void append(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());
@@ -138,22 +144,47 @@ std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::spa
 }
 
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
-                                         const std::string& outputPath, std::pmr::memory_resource& memory) {
+                                         const std::string& outputPath, std::pmr::memory_resource& memory,
+                                         WrittenDigest* digest) {
   Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(outputPath);
   if (!file) return file.error();
   platform::AtomicFile& target = *file.value();
 
   BlockText out(kBlockSize, memory);
+  // With a digest, a written block is hashed on the digest's thread while the lines go on
+  // into a second block; hand() waits until the block handed before is done with, so the
+  // two blocks take turns. Declared after the blocks, the thread ends before they go.
+  std::optional<BlockText> spare;
+  std::optional<platform::Sha256Thread> sha256;
+  if (digest != nullptr) {
+    spare.emplace(kBlockSize, memory);
+    sha256.emplace();
+  }
   // A failed write is kept by the file and reported by commit; a failed read ends the run
   // here, and the temporary file goes with `file`.
-  if (std::optional<RunError> failure = appendLines(records, codes, out, [&target](BlockText& chunk) {
+  if (std::optional<RunError> failure = appendLines(records, codes, out, [&](BlockText& chunk) {
         const bool written = target.write(chunk.data(), chunk.size());
+        if (sha256) {
+          sha256->hand(chunk.data(), chunk.size());
+          chunk.swap(*spare);  // the block just handed becomes the spare; the other is free
+        }
         chunk.clear();
         return written;
       })) {
     return failure;
   }
   target.write(out.data(), out.size());
+  if (sha256) {
+    // Before the file takes its name: a file whose digest failed is not left behind.
+    sha256->hand(out.data(), out.size());
+    const std::optional<platform::Sha256Digest> sum = sha256->finish();
+    if (!sum) {
+      return RunError{outputPath, 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
+                                     "failed); repair or reinstall OpenSSL, or run without a report"};
+    }
+    digest->sha256 = platform::hexText(*sum);
+    digest->bytes = sha256->bytes();
+  }
   return target.commit();
 }
 

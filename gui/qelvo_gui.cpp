@@ -221,19 +221,26 @@ void QelvoGUI::grouping() {
   QString output = QString::fromStdString(groupedFileName(inputPath));
   if (!outputpath.isEmpty()) output = QDir(outputpath).filePath(output);
   std::string outputPath = QDir::toNativeSeparators(output).toStdString();
+  // The window's choices as qelvo-group's options: its report is the one --report writes.
+  std::vector<std::string> options = runOptions(QDir::toNativeSeparators(outputpath).toStdString(), false);
   // A previous worker has already issued its last change (Submit was enabled by it), so
   // this waits at most for it to return.
-  worker_ = std::jthread([this, inputPath = std::move(inputPath), outputPath = std::move(outputPath)](
-                             std::stop_token stop) { updateProgress(inputPath, outputPath, std::move(stop)); });
+  worker_ = std::jthread([this, inputPath = std::move(inputPath), outputPath = std::move(outputPath),
+                          options = std::move(options)](std::stop_token stop) mutable {
+    updateProgress(inputPath, outputPath, std::move(options), std::move(stop));
+  });
 }
 
-void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& outputPath, std::stop_token stop) {
+void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& outputPath,
+                              std::vector<std::string> options, std::stop_token stop) {
   WindowProgressSink sink(this, [this](int percent) { setProgress(percent); });
   RunRequest request;
   request.inputPath = inputPath;
   request.outputPath = outputPath;
   request.sink = &sink;
   request.makePreview = true;
+  // Every run's report can be shown and saved, and names the files by their digests.
+  request.fileDigests = true;
   request.stop = std::move(stop);
   // The report's facts, taken as qelvo-group takes them: when the run started and how long
   // the run itself took.
@@ -261,6 +268,9 @@ void QelvoGUI::updateProgress(const std::string& inputPath, const std::string& o
   run->info.date = localDateTime(startedAt);
   run->info.seconds = seconds;
   run->input = inputContentOf(result.value());
+  run->info.input = result->input;
+  run->info.grouped = result->grouped;
+  run->info.options = std::move(options);
   QString warnings;
   for (const RunWarning& warning : run->warnings) {
     if (!warnings.isEmpty()) warnings += QString::fromUtf8(kRichParagraphBreak);

@@ -73,7 +73,9 @@ class QelvoGUI final : public QObject {
   /// Works out the run's paths from `path` and `outputpath` and starts the worker.
   void grouping();
   /// The worker's body: one run over the given paths, its results queued to the window.
-  void updateProgress(const std::string& inputPath, const std::string& outputPath, std::stop_token stop);
+  /// `options` are the run's as its report names them.
+  void updateProgress(const std::string& inputPath, const std::string& outputPath, std::vector<std::string> options,
+                      std::stop_token stop);
   /// Appends the first rows of a preview copy (at most 1000) to the preview table.
   void treeRefresh(std::vector<PreviewRow> rows);
   /// Opens one more help window.

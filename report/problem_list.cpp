@@ -17,6 +17,7 @@
 #include "episode_file/grouped_file_name.h"
 #include "episode_file/record_bounds.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "report/id_repeats.h"
 
 namespace qelvo {
@@ -68,16 +69,23 @@ class CsvOut {
   bool flush() {
     if (!buffer_.empty() && ok_) {
       ok_ = file_.write(buffer_.data(), buffer_.size());
-      if (ok_) bytes_ += buffer_.size();
+      if (ok_) {
+        bytes_ += buffer_.size();
+        digest_.update(buffer_.data(), buffer_.size());
+      }
     }
     buffer_.clear();
     return ok_;
   }
   [[nodiscard]] bool ok() const { return ok_; }
   [[nodiscard]] std::uint64_t bytes() const { return bytes_; }
+  /// The SHA-256 of every byte written, once the last flush is done.
+  [[nodiscard]] std::optional<platform::Sha256Digest> digest() { return digest_.finish(); }
 
  private:
   platform::AtomicFile& file_;
+  // The list is far slower to make than to hash: its digest is taken here, on the way out.
+  platform::Sha256 digest_;
   std::string buffer_;
   std::uint64_t bytes_ = 0;
   bool ok_ = true;
@@ -410,8 +418,13 @@ Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::strin
     }
   }
   out.flush();
+  const std::optional<platform::Sha256Digest> digest = out.digest();
+  if (!digest) {
+    return RunError{path, 0, "the problem list's SHA-256 digest could not be taken (the system's cryptographic "
+                             "library failed); install the grouper again, then run again"};
+  }
   if (std::optional<RunError> failure = file.value()->commit()) return *failure;
-  return WrittenFile{path, out.bytes()};
+  return WrittenFile{path, out.bytes(), platform::hexText(*digest)};
 }
 
 }  // namespace qelvo

@@ -11,10 +11,12 @@
 
 namespace qelvo {
 
-/// A file that a run wrote: where, and how many bytes it holds.
+/// A file that a run wrote: where, how many bytes it holds, and their SHA-256 (64
+/// lower-case hexadecimal digits, as sha256sum prints it).
 struct WrittenFile {
   std::string path;
   std::uint64_t bytes = 0;
+  std::string sha256;
 };
 
 /// The codes of the `problem` column, one per kind of problem.

@@ -108,6 +108,15 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
+void writeFileFacts(JsonWriter& json, std::string_view key, const platform::FileFacts& facts) {
+  json.key(key).beginObject();
+  json.key("path").text(facts.path);
+  json.key("bytes").number(facts.bytes);
+  json.key("modified").text(facts.modified);
+  json.key("sha256").text(facts.sha256);
+  json.endObject();
+}
+
 void writeTextCounts(JsonWriter& json, const std::vector<TextCount>& texts) {
   json.key("topInvalid").beginArray();
   for (const TextCount& t : texts) {
@@ -186,6 +195,7 @@ tr { break-inside: avoid; }
 table.facts th { width: 10rem; font-weight: 600; }
 table.facts td, table.facts th { border-bottom: 1px solid #e5e9ee; }
 .path { word-break: break-all; }
+code.digest { word-break: break-all; }
 code { font-family: "DejaVu Sans Mono", Consolas, "Courier New", monospace; font-size: .95em; }
 code.text { background: #f3f4f6; border: 1px solid #d0d7de; border-radius: 3px; padding: 0 .25rem;
   white-space: pre-wrap; overflow-wrap: anywhere; }
@@ -318,15 +328,44 @@ std::string invalidTexts(const std::vector<TextCount>& texts, std::string_view u
   return html + "</ul>";
 }
 
+/// A file of the run in the heading: its path, and with its facts its size, modification
+/// time and digest, for checking with sha256sum.
+std::string fileCell(const std::string& path, const std::optional<platform::FileFacts>& facts) {
+  if (!facts) return "<span class=\"path\">" + htmlText(path) + "</span>";
+  std::string cell = "<span class=\"path\">" + htmlText(facts->path) + "</span><br><span class=\"muted\">" +
+                     count(facts->bytes) + (facts->bytes == 1 ? " byte" : " bytes");
+  if (!facts->modified.empty()) cell += ", modified " + htmlText(facts->modified);
+  return cell + "</span><br>SHA-256 <code class=\"digest\">" + htmlText(facts->sha256) + "</code>";
+}
+
+/// The options as one would type them: a text with a blank, a quote or nothing in double quotes.
+std::string optionsText(const std::vector<std::string>& options) {
+  std::string text;
+  for (const std::string& option : options) {
+    if (!text.empty()) text += ' ';
+    if (!option.empty() && option.find_first_of(" \t\"") == std::string::npos) {
+      text += option;
+      continue;
+    }
+    text += '"';
+    for (const char c : option) text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    text += '"';
+  }
+  return text;
+}
+
 void appendFacts(std::string& html, const ReportInfo& info, const RunSummary& summary) {
   html += "<table class=\"facts\">\n";
   const auto row = [&html](std::string_view label, const std::string& value) {
     html += "<tr><th scope=\"row\">" + std::string(label) + "</th><td>" + value + "</td></tr>\n";
   };
-  row("Input file", "<span class=\"path\">" + htmlText(info.inputPath) + "</span>");
-  row("Grouped file", "<span class=\"path\">" + htmlText(info.outputPath) + "</span>");
+  row("Input file", fileCell(info.inputPath, info.input));
+  row("Grouped file", fileCell(info.outputPath, info.grouped));
+  for (const FurtherFile& further : info.furtherFiles) row(htmlText(further.label), fileCell({}, further.facts));
   row("Run on", htmlText(info.date));
   row("Program", "QELVO Grouper " + htmlText(info.version));
+  row("Options", info.options.empty() ? std::string("none")
+                                      : "<code class=\"text\">" + htmlText(optionsText(info.options)) + "</code>");
   row("Run time", secondsText(info.seconds));
   row("Records", count(summary.records));
   html += "</table>\n";
@@ -523,6 +562,15 @@ std::string reportJson(const RunSummary& s, const std::vector<RunWarning>& warni
   json.key("output").text(info.outputPath);
   json.key("date").text(info.date);
   json.key("seconds").number(info.seconds);
+  json.key("options").beginArray(JsonWriter::kLine);
+  for (const std::string& option : info.options) json.text(option);
+  json.endArray();
+  json.endObject();
+
+  json.key("files").beginObject();
+  if (info.input) writeFileFacts(json, "input", *info.input);
+  if (info.grouped) writeFileFacts(json, "grouped", *info.grouped);
+  for (const FurtherFile& further : info.furtherFiles) writeFileFacts(json, further.key, further.facts);
   json.endObject();
 
   json.key("warnings").beginArray();
@@ -676,6 +724,14 @@ ReportPaths reportPathsOf(const ReportInfo& info) {
 std::optional<RunError> writeReports(const RunSummary& summary, const std::vector<RunWarning>& warnings,
                                      const ReportInfo& info) {
   return writeBoth(reportPathsOf(info), reportJson(summary, warnings, info), reportHtml(summary, warnings, info));
+}
+
+std::vector<std::string> runOptions(const std::string& outputFolder, bool report, bool problems) {
+  std::vector<std::string> options;
+  if (!outputFolder.empty()) options.insert(options.end(), {"-o", outputFolder});
+  if (report) options.emplace_back("--report");
+  if (problems) options.emplace_back("--problems");
+  return options;
 }
 
 std::string localDateTime(std::chrono::system_clock::time_point when) {

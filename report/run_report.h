@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_facts.h"
 #include "platform/run_error.h"
 #include "run/build_settings.h"
 #include "run/run_summary.h"
@@ -14,11 +15,30 @@
 
 namespace qelvo {
 
+/// A file that a run wrote besides the grouped file (the problem list), as its report
+/// names it.
+struct FurtherFile {
+  /// Its key in the JSON report's "files", e.g. "problems".
+  std::string key;
+  /// Its label in the page's heading, e.g. "Problem list".
+  std::string label;
+  platform::FileFacts facts;
+};
+
 /// What a report says about the run itself, beside its summary. Paths are UTF-8 text.
 struct ReportInfo {
   std::string inputPath;
   /// The grouped file; the reports go into its folder.
   std::string outputPath;
+  /// The episode file as read and the grouped file as written (GroupingResult's), when
+  /// the run took their digests.
+  std::optional<platform::FileFacts> input;
+  std::optional<platform::FileFacts> grouped;
+  /// Further files the run wrote before its report, in the order written.
+  std::vector<FurtherFile> furtherFiles;
+  /// The run's options as qelvo-group takes them, the episode files left out (runOptions
+  /// gives them), e.g. {"-o", "D:\\Out", "--report"}.
+  std::vector<std::string> options;
   /// When the run started, ISO 8601 local date and time with the offset from UTC
   /// (localDateTime gives it).
   std::string date;
@@ -63,6 +83,11 @@ ReportPaths reportPathsOf(const ReportInfo& info);
 /// JSON report beside the earlier HTML report).
 std::optional<RunError> writeReports(const RunSummary& summary, const std::vector<RunWarning>& warnings,
                                      const ReportInfo& info);
+
+/// The options of qelvo-group that give a run with these choices, in a fixed order: "-o"
+/// and the folder when one was chosen (empty: beside the input), then "--report" when the
+/// reports are written, then "--problems" when the problem list is.
+std::vector<std::string> runOptions(const std::string& outputFolder, bool report, bool problems = false);
 
 /// `when` as ISO 8601 local date and time to the second, with the offset from UTC:
 /// "2026-03-05T14:07:09+01:00".

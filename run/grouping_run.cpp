@@ -49,19 +49,27 @@ Result<GroupingResult> performStages(const RunRequest& request) {
   // writer's block; it goes with the result.
   auto memory = std::make_unique<ColumnMemory>();
   // 1. read
-  Result<EpisodeFile> file = readEpisodeFile(request.inputPath, EpisodeSource::kFileBlockSize, *memory);
+  Result<EpisodeFile> file =
+      readEpisodeFile(request.inputPath, EpisodeSource::kFileBlockSize, *memory, request.fileDigests);
   if (!file) return file.error();
+  std::optional<platform::FileFacts> input;
+  if (request.fileDigests) input = platform::factsOfFile(request.inputPath, file->bytesHashed, file->sha256);
   report(request, 10);
   if (request.stop.stop_requested()) return stoppedError(request);
 
   Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), request, std::move(memory));
   if (!result) return result;
+  result->input = std::move(input);
 
   // 13. write file
   if (request.stop.stop_requested()) return stoppedError(request);
-  if (std::optional<RunError> failure =
-          writeGroupedFile(result->records, result->qelvov11, request.outputPath, *result->memory)) {
+  WrittenDigest written;
+  if (std::optional<RunError> failure = writeGroupedFile(result->records, result->qelvov11, request.outputPath,
+                                                         *result->memory, request.fileDigests ? &written : nullptr)) {
     return *failure;
+  }
+  if (request.fileDigests) {
+    result->grouped = platform::factsOfFile(request.outputPath, written.bytes, std::move(written.sha256));
   }
   report(request, 95);
   return result;

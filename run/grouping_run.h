@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_table.h"
 #include "platform/column_memory.h"
+#include "platform/file_facts.h"
 #include "platform/run_error.h"
 #include "run/progress_sink.h"
 #include "run/run_summary.h"
@@ -34,6 +36,10 @@ struct GroupingResult {
   std::vector<PreviewRow> preview;
   /// What the run saw: counts of records, codes and field quality.
   RunSummary summary;
+  /// The episode file as read and the grouped file as written, when their digests were
+  /// asked for (RunRequest::fileDigests).
+  std::optional<platform::FileFacts> input;
+  std::optional<platform::FileFacts> grouped;
 
   /// Number of records of the run.
   [[nodiscard]] std::size_t size() const { return records.size(); }
@@ -45,6 +51,9 @@ struct RunRequest {
   std::string outputPath;
   ProgressSink* sink = nullptr;
   bool makePreview = false;
+  /// Take the SHA-256 of the episode file as it is read and of the grouped file as it is
+  /// written, each on a thread of its own, and give them with the files' facts.
+  bool fileDigests = false;
   /// When stop is requested the run ends after the stage under way, writing nothing.
   std::stop_token stop;
 };

@@ -37,6 +37,8 @@ sed -e 's/@QELVO_RUN_DEBUG@/false/' -e 's/@QELVO_INPUT_FILE_ESCAPED@/input.csv/'
   echo "CXX_STD = CXX20"
   echo "PKG_CPPFLAGS = -Icore"
   echo "PKG_CXXFLAGS = @QELVO_FP_FLAGS@"
+  echo "# SHA-256 (platform/sha256.cpp) from OpenSSL's libcrypto."
+  echo "PKG_LIBS = -lcrypto"
   echo "OBJECTS = ${objects[*]}"
 } >"$out/src/Makevars.in"
 cp "$root/examples/input.csv" "$out/inst/extdata/input.csv"

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sha256.h"
 #include "support/episode_line.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
@@ -336,6 +338,30 @@ TEST(Reader, EveryScanTakesTheKeyOfEachRecordsIdAsItStands) {
       }
     }
   }
+}
+
+// The digest is taken from the reader's own blocks while it scans them: blocks that end
+// inside a quoted line break, a record that outgrows its block (the block then grows) and
+// a byte-order mark must each be hashed once, in order.
+TEST(ReadDigest, IsTheDigestOfEveryByteWhateverTheBlocks) {
+  const std::string record = test::numberedFields(59);
+  const std::string content = "\xEF\xBB\xBF" + record + "\r\n\"a\nb\",\"x\"\"y\"\r\n" + std::string(5000, 'L') +
+                              record.substr(record.find(',')) + "\n\n" + record;
+  platform::Sha256 sha;
+  sha.update(content.data(), content.size());
+  const std::string expected = platform::hexText(sha.finish().value());
+  const test::TempFolder folder;
+  const std::string path = folder.write("in.csv", content);
+  for (const std::size_t blockSize : {std::size_t{64}, std::size_t{100}, std::size_t{4096}, std::size_t{1} << 20}) {
+    const Result<EpisodeFile> file = readEpisodeFile(path, blockSize, ColumnMemory::system(), true);
+    ASSERT_TRUE(file.ok()) << file.error().message();
+    EXPECT_EQ(file->records.size(), 4u) << "blocks of " << blockSize;
+    EXPECT_EQ(file->sha256, expected) << "blocks of " << blockSize;
+    EXPECT_EQ(file->bytesHashed, content.size()) << "blocks of " << blockSize;
+  }
+  const Result<EpisodeFile> plain = readEpisodeFile(path);
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(plain->sha256, "");
 }
 
 }  // namespace

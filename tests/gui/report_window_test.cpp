@@ -1,7 +1,9 @@
 // "Run report": when the entry can be chosen, what the report window shows, its chart, and
 // saving the page.
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -163,6 +165,18 @@ class ReportWindowTest : public QObject {
     QVERIFY2(date.isValid(), info.date.c_str());
     QVERIFY(before <= date && date <= after);
     QVERIFY(info.seconds >= 0.0 && info.seconds <= elapsed);
+    // The files by their digests, as qelvo-group --report names them, and the window's
+    // choices as its options.
+    const auto sha256 = [](const QString& path) {
+      return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex().toStdString();
+    };
+    QVERIFY(info.input && info.grouped);
+    QCOMPARE(info.input->sha256, sha256(input));
+    QCOMPARE(info.input->bytes, static_cast<std::uint64_t>(QFileInfo(input).size()));
+    QCOMPARE(info.grouped->sha256, sha256(folder.filePath("episodes_grouped.csv")));
+    QCOMPARE(QString::fromStdString(info.grouped->path),
+             QDir::toNativeSeparators(QFileInfo(folder.filePath("episodes_grouped.csv")).absoluteFilePath()));
+    QCOMPARE(info.options, (std::vector<std::string>{"-o", QDir::toNativeSeparators(folder.path()).toStdString()}));
 
     // The page is the report's, of the figures the file gives, with the warnings first.
     const qelvo::RunSummary expected = summaryOf(input);

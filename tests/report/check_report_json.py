@@ -35,7 +35,8 @@ def main():
     report = json.loads(text, parse_constant=refuse_constant)
     if next(iter(report)) != "format" or report["format"] != 1:
         sys.exit('FAIL: the report does not start with "format": 1')
-    documented = set(re.findall(r"^\| `([A-Za-z]+)` \|", pathlib.Path(docs).read_text(encoding="utf-8"), re.M))
+    documented = set(re.findall(r"^\| `([A-Za-z][A-Za-z0-9]*)` \|",
+                                pathlib.Path(docs).read_text(encoding="utf-8"), re.M))
     missing = sorted(keys_of(report, set()) - documented)
     if missing:
         sys.exit(f"FAIL: keys not described in {docs}: {', '.join(missing)}")

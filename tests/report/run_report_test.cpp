@@ -33,6 +33,14 @@ ReportInfo smallInfo() {
   info.date = "2026-03-05T14:07:09+01:00";
   info.version = "1.1.0";
   info.seconds = 0.25;
+  info.input = platform::FileFacts{"/data/ward 3/episodes.csv", 4321, "2026-03-05T12:59:30Z",
+                                   "3c8727e019a42b444667a587b6001251becadabbb36bfed8087a92c18882d111"};
+  info.grouped = platform::FileFacts{"/data/out/episodes_grouped.csv", 4526, "2026-03-05T13:07:09Z",
+                                     "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"};
+  info.furtherFiles = {{"problems", "Problem list",
+                        {"/data/out/episodes_problems.csv", 812, "2026-03-05T13:07:09Z",
+                         "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"}}};
+  info.options = runOptions("/data/out", true);
   return info;
 }
 
@@ -78,8 +86,13 @@ TEST(ReportJson, CarriesTheRepeatedIdsARunFound) {
 TEST(ReportJson, NothingToReportStillGivesEveryKey) {
   ReportInfo info = smallInfo();
   info.seconds = std::numeric_limits<double>::quiet_NaN();
+  info.input.reset();
+  info.grouped.reset();
+  info.furtherFiles.clear();
+  info.options.clear();
   const std::string json = reportJson(RunSummary{}, {}, info);
-  for (const char* part : {"\"seconds\": null", "\"warnings\": []", "\"classCodes\": []", "\"total\": 0",
+  for (const char* part : {"\"seconds\": null", "\"options\": []", "\"files\": {}", "\"warnings\": []",
+                           "\"classCodes\": []", "\"total\": 0",
                            "\"firstRecordKeyCodes\": 0", "\"topInvalid\": []", "\"examples\": []"}) {
     EXPECT_NE(json.find(part), std::string::npos) << part;
   }
@@ -89,6 +102,34 @@ TEST(ReportJson, NothingToReportStillGivesEveryKey) {
 
 // ---------------------------------------------------------------------------------------
 // HTML
+
+TEST(ReportHtml, TheHeadingNamesEachFileByPathSizeTimeAndDigest) {
+  ReportInfo info = smallInfo();
+  info.options = {"-o", "D:\\Ward <3> out", "--report"};
+  const std::string html = reportHtml(test::smallSummary(), {}, info);
+  const std::size_t end = html.find("</header>");
+  ASSERT_NE(end, std::string::npos);
+  const std::string heading = html.substr(0, end);
+  for (const char* part : {"/data/ward 3/episodes.csv", "4,321 bytes, modified 2026-03-05T12:59:30Z",
+                           "3c8727e019a42b444667a587b6001251becadabbb36bfed8087a92c18882d111",
+                           "4,526 bytes, modified 2026-03-05T13:07:09Z",
+                           "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855",
+                           "<th scope=\"row\">Problem list</th>", "/data/out/episodes_problems.csv",
+                           "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+                           "-o &quot;D:\\Ward &lt;3&gt; out&quot; --report"}) {
+    EXPECT_NE(heading.find(part), std::string::npos) << part;
+  }
+  // Without the files' facts (a run that took no digests), the paths as given.
+  ReportInfo plain = smallInfo();
+  plain.input.reset();
+  plain.grouped.reset();
+  plain.furtherFiles.clear();
+  plain.options.clear();
+  const std::string page = reportHtml(test::smallSummary(), {}, plain);
+  EXPECT_EQ(page.find("SHA-256"), std::string::npos);
+  EXPECT_NE(page.find("<th scope=\"row\">Options</th><td>none</td>"), std::string::npos);
+}
+
 
 RunSummary hostileSummary() {
   RunSummary s = test::smallSummary();
@@ -101,6 +142,7 @@ RunSummary hostileSummary() {
 TEST(ReportHtml, EveryTextOfTheFileIsEscaped) {
   ReportInfo info = smallInfo();
   info.inputPath = "/data/<b>x</b>/in&out.csv";
+  info.input->path = info.inputPath;  // the heading shows the absolute path
   const std::vector<RunWarning> warnings = {{"headerLine", "line 1 holds <i>id</i> & \"setting\""}};
   const std::string html = reportHtml(hostileSummary(), warnings, info);
 
@@ -121,6 +163,7 @@ TEST(ReportHtml, EveryTextOfTheFileIsEscaped) {
 TEST(ReportHtml, ControlCharactersInWarningsAndPathsShowAsMarks) {
   ReportInfo info = smallInfo();
   info.inputPath = "/data/ward\x1F" "3/in.csv";
+  info.input->path = info.inputPath;
   const std::vector<RunWarning> warnings = {
       {"repeatedIds", "1 id occurs more than once (the first, \"two\nlines\", on lines 1 and 2)"}};
   const std::string html = reportHtml(test::smallSummary(), warnings, info);

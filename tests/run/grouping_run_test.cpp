@@ -17,6 +17,7 @@
 #include "bench/episode_generator.h"
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_writer.h"
+#include "platform/sha256.h"
 #include "support/episode_line.h"
 #include "support/temp_folder.h"
 
@@ -218,6 +219,49 @@ TEST_F(GroupingRunTest, FileChangedAfterReadingIsNotWritten) {
   }
 }
 
+
+std::string sha256Of(const std::string& bytes) {
+  platform::Sha256 sha;
+  sha.update(bytes.data(), bytes.size());
+  return platform::hexText(sha.finish().value());
+}
+
+// The digests are taken on other threads from the blocks the run reads and writes: files of
+// one block, of many blocks of the reader and the writer, with a byte-order mark and CR LF,
+// and of no byte must each give the digest of their bytes as they are on the disk.
+TEST_F(GroupingRunTest, FileDigestsAreThoseOfTheFilesAsReadAndWritten) {
+  const std::string many = bench::generateEpisodes(40000, {.seed = 5});  // about 3.7 MB
+  std::string crlf = "\xEF\xBB\xBF";
+  for (const char c : many.substr(0, 600000)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  for (const Case& c : {Case{"one.csv", test::numberedFields(59) + "\n"}, Case{"many.csv", many},
+                        Case{"bom crlf.csv", crlf}, Case{"empty.csv", ""}}) {
+    const std::string input = folder.write(c.name, c.content);
+    const std::string output = folder.path(std::string("grouped ") + c.name);
+    RunRequest request;
+    request.inputPath = input;
+    request.outputPath = output;
+    request.fileDigests = true;
+    const Result<GroupingResult> result = GroupingRun::perform(request);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    ASSERT_TRUE(result->input && result->grouped) << c.name;
+    const std::string written = folder.read(std::string("grouped ") + c.name);
+    EXPECT_EQ(result->input->sha256, sha256Of(c.content)) << c.name;
+    EXPECT_EQ(result->input->bytes, c.content.size()) << c.name;
+    EXPECT_EQ(result->grouped->sha256, sha256Of(written)) << c.name;
+    EXPECT_EQ(result->grouped->bytes, written.size()) << c.name;
+    EXPECT_EQ(fs::path(result->input->path), fs::absolute(folder.fsPath(c.name)).lexically_normal()) << c.name;
+    EXPECT_EQ(fs::path(result->grouped->path), fs::absolute(fs::path(output)).lexically_normal()) << c.name;
+    EXPECT_EQ(result->grouped->modified.size(), 20u) << result->grouped->modified;
+  }
+  // A plain run takes no digest.
+  const Result<GroupingResult> plain = run(folder.path("many.csv"), folder.path("plain.csv"));
+  ASSERT_TRUE(plain.ok());
+  EXPECT_FALSE(plain->input || plain->grouped);
+}
 
 TEST(GroupingRunMemory, LargeTableGivesTheCodesOfItsSmallPieces) {
   // In a large table, columns that no later stage reads lend their memory to the next

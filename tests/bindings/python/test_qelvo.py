@@ -162,7 +162,8 @@ def test_missing_fields_are_all_named():
 
 
 def report_without_run(report):
-    return {key: value for key, value in report.items() if key != "run"}
+    """The report's figures: without the run's own facts and the files it names."""
+    return {key: value for key, value in report.items() if key not in ("run", "files")}
 
 
 def test_summary_has_the_figures_of_the_report(generated_clean, tmp_path):
@@ -173,6 +174,7 @@ def test_summary_has_the_figures_of_the_report(generated_clean, tmp_path):
     summary = qelvo.summarise(read_as_text(generated_clean))
     assert report_without_run(summary) == report_without_run(report)
     assert summary["run"]["input"] == "" and summary["run"]["output"] == ""
+    assert summary["files"] == {} and sorted(report["files"]) == ["grouped", "input"]
 
 
 def test_summary_lines_are_record_numbers():

@@ -55,8 +55,8 @@ test_that("missing fields are all named", {
 
 test_that("the summary has the report's keys and figures", {
   summary <- summarise(extract)
-  expect_equal(names(summary), c("format", "program", "run", "warnings", "records", "classCodes", "ungrouped",
-                                 "codedFields", "instruments", "repeatedIds"))
+  expect_equal(names(summary), c("format", "program", "run", "files", "warnings", "records", "classCodes",
+                                 "ungrouped", "codedFields", "instruments", "repeatedIds"))
   expect_equal(summary$records$total, nrow(extract))
   counted <- vapply(summary$classCodes, function(code) code$count, numeric(1))
   names(counted) <- vapply(summary$classCodes, function(code) code$code, character(1))
