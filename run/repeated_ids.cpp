@@ -143,20 +143,8 @@ bool findBreaksOfRise(std::span<const std::uint64_t> keys, KeyIndex& candidates,
   std::vector<std::uint64_t> risen((keys.size() + kBlock - 1) / kBlock);
   std::uint64_t highest = 0;  // of the whole keys so far
   for (std::size_t block = 0; block < risen.size(); ++block) {
-    const std::size_t first = block * kBlock;
-    const std::size_t end = std::min(keys.size(), first + kBlock);
-    // Most blocks of an extract listed by id only rise: each key whole and above the one
-    // before, so that the last raises the rise and none breaks it. Compares of neighbours,
-    // independent of each other, tell so faster than the rise itself, a chain through
-    // `highest`, is followed.
-    bool rises = keys[first] > highest && keys[end - 1] < kFirstHashedIdKey;
-    for (std::size_t r = first + 1; r < end; ++r) rises &= keys[r] > keys[r - 1];
-    if (rises) {
-      highest = keys[end - 1];
-      risen[block] = highest;
-      continue;
-    }
-    for (std::size_t r = first; r < end; ++r) {
+    const std::size_t end = std::min(keys.size(), (block + 1) * kBlock);
+    for (std::size_t r = block * kBlock; r < end; ++r) {
       const std::uint64_t key = keys[r];
       const bool raises = key > highest && key < kFirstHashedIdKey;
       highest = raises ? key : highest;
