@@ -109,11 +109,9 @@ void countByteColumn(std::span<const std::uint8_t> column, std::size_t c, FieldQ
   }
 }
 
-/// The same for a byte column of two item fields, where only the invalid values are counted
-/// (the summary wants no more of items): every item rule accepts the codes from 0 up to a
-/// highest one, so that compares do it for many rows at a time, where the histogram above
-/// takes a row at a time.
-/// The item rules of byte column c: each half's highest valid value and rated mark.
+/// The item rules of byte column c: each half's highest valid value and rated mark. Every
+/// item rule accepts the codes from 0 up to a highest one, so that compares apply it to many
+/// rows at a time, where the histogram above takes a row at a time.
 struct ItemColumnRules {
   std::uint8_t lowHighest;
   std::uint8_t highHighest;
@@ -121,57 +119,145 @@ struct ItemColumnRules {
   std::uint8_t highRated;
 };
 
+/// The rules of a byte column of two item fields.
+ItemColumnRules itemColumnRules(std::size_t c) {
+  const std::size_t low = 2 * c + 1;
+  return {highestItemValue(low), highestItemValue(low + 1), static_cast<std::uint8_t>(1u << instrumentOf(low)),
+          static_cast<std::uint8_t>(1u << instrumentOf(low + 1))};
+}
+
 #ifdef QELVO_COUNT_DISPATCH
-/// Rows from `r` on, 64 at a time, where AVX-512 compares give masks whose bits are counted;
-/// returns the first row left.
-__attribute__((target("avx512f,avx512bw,popcnt"))) std::size_t countItemsWithMasks(
-    const std::uint8_t* __restrict bytes, std::size_t rows, const ItemColumnRules& rules, std::uint8_t* __restrict marks,
+/// A table of 16 bytes repeated in every 128-bit lane, for lookups by a half byte (vpshufb).
+using LaneTable = std::array<std::uint8_t, 64>;
+
+__attribute__((target("avx512f,avx512bw"))) inline __m512i inEveryLane(const LaneTable& table) {
+  return _mm512_loadu_si512(table.data());
+}
+
+/// What the coded byte columns' loop below looks up by half byte: each half's marks and
+/// normalised values (the high half's already in place).
+struct CodedColumnTables {
+  std::array<LaneTable, kCodedByteColumns> lowMark, highMark, lowValue, highValue;
+};
+
+CodedColumnTables codedColumnTables() {
+  CodedColumnTables tables{};
+  for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
+    const std::array<std::uint8_t, 16> low = normalisedCodeForms(2 * c + 1);
+    const std::array<std::uint8_t, 16> high = normalisedCodeForms(2 * c + 2);
+    for (unsigned at = 0; at < 64; ++at) {
+      const unsigned v = at % 16;
+      tables.lowMark[c][at] = markOf(2 * c + 1, v);
+      tables.highMark[c][at] = markOf(2 * c + 2, v);
+      tables.lowValue[c][at] = low[v];
+      tables.highValue[c][at] = static_cast<std::uint8_t>(high[v] << 4);
+    }
+  }
+  return tables;
+}
+
+/// Stage "normalise codes" with its counts, 64 rows at a time with AVX-512, over rows
+/// [first, first + count) rounded down to 64: counts the code forms of the coded byte
+/// columns into `quality`, sets each row's mark and normalises the codes as normaliseCodes
+/// does, each with one load of the row's bytes. The counts are those of compares, 16 a half
+/// byte, where a histogram takes a row at a time. Returns the rows done.
+__attribute__((target("avx512f,avx512bw,popcnt"))) std::size_t countAndNormaliseCodesWithMasks(
+    CodeColumns& fields, std::size_t first, std::size_t count, FieldQuality& quality, std::uint8_t* __restrict marks) {
+  static const CodedColumnTables tables = codedColumnTables();
+  const std::size_t rows = count & ~std::size_t{63};
+  const __m512i nibble = _mm512_set1_epi8(0x0F);
+  std::array<std::array<std::uint64_t, 16>, 2 * kCodedByteColumns> counts{};
+  std::array<std::uint8_t*, kCodedByteColumns> columns{};
+  for (std::size_t c = 0; c < kCodedByteColumns; ++c) columns[c] = fields.byteColumn(c).data() + first;
+  for (std::size_t r = 0; r < rows; r += 64) {
+    __m512i mark = _mm512_setzero_si512();
+    for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
+      const __m512i v = _mm512_loadu_si512(columns[c] + r);
+      const __m512i low = _mm512_and_si512(v, nibble);
+      const __m512i high = _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble);
+      for (unsigned value = 0; value < 16; ++value) {
+        const __m512i wanted = _mm512_set1_epi8(static_cast<char>(value));
+        counts[2 * c][value] += static_cast<std::uint64_t>(__builtin_popcountll(_mm512_cmpeq_epi8_mask(low, wanted)));
+        counts[2 * c + 1][value] +=
+            static_cast<std::uint64_t>(__builtin_popcountll(_mm512_cmpeq_epi8_mask(high, wanted)));
+      }
+      mark = _mm512_or_si512(mark, _mm512_or_si512(_mm512_shuffle_epi8(inEveryLane(tables.lowMark[c]), low),
+                                                   _mm512_shuffle_epi8(inEveryLane(tables.highMark[c]), high)));
+      _mm512_storeu_si512(columns[c] + r,
+                          _mm512_or_si512(_mm512_shuffle_epi8(inEveryLane(tables.lowValue[c]), low),
+                                          _mm512_shuffle_epi8(inEveryLane(tables.highValue[c]), high)));
+    }
+    _mm512_storeu_si512(marks + r, mark);
+  }
+  for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
+    for (unsigned value = 0; value < 16; ++value) {
+      quality.ofValue[2 * c + 1][value] += counts[2 * c][value];
+      quality.ofValue[2 * c + 2][value] += counts[2 * c + 1][value];
+    }
+  }
+  return rows;
+}
+
+/// Stage "normalise items" with its counts for byte column c, 64 rows at a time with
+/// AVX-512, over the first `rows` rounded down to 64: the invalid values of each half are
+/// counted, each row's mark is added to, and the items are normalised as normaliseItems
+/// does, with one load of the row's byte. Without `counted` only the high half is
+/// normalised (the column whose low half is a coded field, counted with the codes).
+/// Returns the rows done.
+template <bool counted>
+__attribute__((target("avx512f,avx512bw,popcnt"))) std::size_t countAndNormaliseItemsWithMasks(
+    std::uint8_t* __restrict bytes, std::size_t rows, const ItemColumnRules& rules, std::uint8_t* __restrict marks,
     std::uint64_t& lowInvalid, std::uint64_t& highInvalid) {
   const __m512i nibble = _mm512_set1_epi8(0x0F);
+  const __m512i highNibble = _mm512_set1_epi8(static_cast<char>(0xF0));
   const __m512i missing = _mm512_set1_epi8(static_cast<char>(CodeColumns::kMissing));
   const __m512i lowLimit = _mm512_set1_epi8(static_cast<char>(rules.lowHighest));
   const __m512i highLimit = _mm512_set1_epi8(static_cast<char>(rules.highHighest));
   const __m512i lowMark = _mm512_set1_epi8(static_cast<char>(rules.lowRated));
   const __m512i highMark = _mm512_set1_epi8(static_cast<char>(rules.highRated));
   const __m512i invalidMark = _mm512_set1_epi8(static_cast<char>(FieldQuality::kInvalidMark));
-  std::size_t r = 0;
-  for (; r + 64 <= rows; r += 64) {
+  const __m512i lowNine = _mm512_set1_epi8(9);
+  const __m512i highNine = _mm512_set1_epi8(static_cast<char>(0x90));
+  const std::size_t done = rows & ~std::size_t{63};
+  for (std::size_t r = 0; r < done; r += 64) {
     const __m512i v = _mm512_loadu_si512(bytes + r);
     const __m512i lowValue = _mm512_and_si512(v, nibble);
     const __m512i highValue = _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble);
-    const __mmask64 lowGiven = _mm512_cmpneq_epi8_mask(lowValue, missing);
-    const __mmask64 highGiven = _mm512_cmpneq_epi8_mask(highValue, missing);
-    const __mmask64 lowBad = _mm512_mask_cmpgt_epu8_mask(lowGiven, lowValue, lowLimit);
-    const __mmask64 highBad = _mm512_mask_cmpgt_epu8_mask(highGiven, highValue, highLimit);
-    lowInvalid += static_cast<std::uint64_t>(__builtin_popcountll(lowBad));
-    highInvalid += static_cast<std::uint64_t>(__builtin_popcountll(highBad));
-    const __m512i mark = _mm512_or_si512(
-        _mm512_or_si512(_mm512_maskz_mov_epi8(lowGiven, lowMark), _mm512_maskz_mov_epi8(highGiven, highMark)),
-        _mm512_maskz_mov_epi8(lowBad | highBad, invalidMark));
-    _mm512_storeu_si512(marks + r, _mm512_or_si512(_mm512_loadu_si512(marks + r), mark));
+    // Above its highest valid value: invalid, or missing (kMissing and kNotDigit are above
+    // every item's highest value); either becomes 9.
+    const __mmask64 lowAbove = _mm512_cmpgt_epu8_mask(lowValue, lowLimit);
+    const __mmask64 highAbove = _mm512_cmpgt_epu8_mask(highValue, highLimit);
+    if constexpr (counted) {
+      const __mmask64 lowGiven = _mm512_cmpneq_epi8_mask(lowValue, missing);
+      const __mmask64 highGiven = _mm512_cmpneq_epi8_mask(highValue, missing);
+      const __mmask64 lowBad = lowAbove & lowGiven;
+      const __mmask64 highBad = highAbove & highGiven;
+      lowInvalid += static_cast<std::uint64_t>(__builtin_popcountll(lowBad));
+      highInvalid += static_cast<std::uint64_t>(__builtin_popcountll(highBad));
+      const __m512i mark = _mm512_or_si512(
+          _mm512_or_si512(_mm512_maskz_mov_epi8(lowGiven, lowMark), _mm512_maskz_mov_epi8(highGiven, highMark)),
+          _mm512_maskz_mov_epi8(lowBad | highBad, invalidMark));
+      _mm512_storeu_si512(marks + r, _mm512_or_si512(_mm512_loadu_si512(marks + r), mark));
+    }
+    _mm512_storeu_si512(bytes + r, _mm512_or_si512(_mm512_mask_mov_epi8(lowValue, lowAbove, lowNine),
+                                                   _mm512_mask_mov_epi8(_mm512_and_si512(v, highNibble), highAbove,
+                                                                        highNine)));
   }
-  return r;
+  return done;
 }
 #endif
 
+/// The same as countByteColumn for a byte column of two item fields, where only the invalid
+/// values are counted (the summary wants no more of items).
 void countItemColumn(std::span<const std::uint8_t> column, std::size_t c, FieldQuality& quality,
                      std::uint8_t* __restrict marks) {
   const std::size_t low = 2 * c + 1;
-  const std::uint8_t lowHighest = low >= field::lsp16Item01 ? 3 : 4;
-  const std::uint8_t highHighest = low + 1 >= field::lsp16Item01 ? 3 : 4;
-  const std::uint8_t lowRated = static_cast<std::uint8_t>(1u << instrumentOf(low));
-  const std::uint8_t highRated = static_cast<std::uint8_t>(1u << instrumentOf(low + 1));
+  const auto [lowHighest, highHighest, lowRated, highRated] = itemColumnRules(c);
   const std::size_t rows = column.size();
   const std::uint8_t* __restrict const bytes = column.data();
   std::uint64_t lowInvalid = 0;
   std::uint64_t highInvalid = 0;
   std::size_t r = 0;
-#ifdef QELVO_COUNT_DISPATCH
-  if (hasAvx512BytesAndMasks()) {
-    r = countItemsWithMasks(bytes, rows, ItemColumnRules{lowHighest, highHighest, lowRated, highRated}, marks,
-                            lowInvalid, highInvalid);
-  }
-#endif
 #ifdef QELVO_SSE2
   // 16 rows at a time; the counts gather in bytes, summed before any can overflow.
   const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -259,10 +345,17 @@ Column<std::uint8_t> countAndNormaliseCodes(GroupingTable& table, FieldQuality& 
   Column<std::uint8_t> marks(rows, memory);  // set by the first column
   for (std::size_t start = 0; start < rows; start += kBlockRows) {
     const std::size_t count = std::min(kBlockRows, rows - start);
-    for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
-      countByteColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, marks.data() + start);
+    std::size_t done = 0;  // the block's first rows, counted and normalised in one pass
+#ifdef QELVO_COUNT_DISPATCH
+    if (hasAvx512BytesAndMasks()) {
+      done = countAndNormaliseCodesWithMasks(table.fields, start, count, quality, marks.data() + start);
     }
-    normaliseCodes(table, start, count);
+#endif
+    for (std::size_t c = 0; c < kCodedByteColumns; ++c) {
+      countByteColumn(table.fields.byteColumn(c).subspan(start + done, count - done), c, quality,
+                      marks.data() + start + done);
+    }
+    normaliseCodes(table, start + done, count - done);
   }
   for (std::uint8_t v = 0; v < 16; ++v) {
     if (v != CodeColumns::kMissing && !isValidCodeForm(kFirstItemField, v)) {
@@ -277,11 +370,31 @@ void countAndNormaliseItems(GroupingTable& table, FieldQuality& quality, std::sp
   for (std::size_t start = 0; start < rows; start += kBlockRows) {
     const std::size_t count = std::min(kBlockRows, rows - start);
     const std::span<std::uint8_t> blockMarks = marks.subspan(start, count);
+    std::size_t done = 0;  // the block's first rows, counted and normalised in one pass
+#ifdef QELVO_COUNT_DISPATCH
+    if (hasAvx512BytesAndMasks()) {
+      // The first item shares its byte column with a coded field, counted with the codes.
+      const std::size_t shared = CodeColumns::byteColumnOf(kFirstItemField);
+      const ItemColumnRules firstItem{15, highestItemValue(kFirstItemField), 0, 0};  // 15: the low half kept
+      std::uint64_t unused = 0;
+      done = countAndNormaliseItemsWithMasks<false>(table.fields.byteColumn(shared).data() + start, count, firstItem,
+                                                    nullptr, unused, unused);
+      for (std::size_t c = kCodedByteColumns; c < CodeColumns::kByteColumns; ++c) {
+        std::uint64_t lowInvalid = 0;
+        std::uint64_t highInvalid = 0;
+        countAndNormaliseItemsWithMasks<true>(table.fields.byteColumn(c).data() + start, count, itemColumnRules(c),
+                                              blockMarks.data(), lowInvalid, highInvalid);
+        quality.invalidItems[2 * c + 1] += lowInvalid;
+        quality.invalidItems[2 * c + 2] += highInvalid;
+      }
+    }
+#endif
     for (std::size_t c = kCodedByteColumns; c < CodeColumns::kByteColumns; ++c) {
-      countItemColumn(table.fields.byteColumn(c).subspan(start, count), c, quality, blockMarks.data());
+      countItemColumn(table.fields.byteColumn(c).subspan(start + done, count - done), c, quality,
+                      blockMarks.data() + done);
     }
     countRated(blockMarks, quality.rated);
-    normaliseItems(table, start, count);
+    normaliseItems(table, start + done, count - done);
   }
 }
 

@@ -35,9 +35,6 @@ constexpr DigitMap kAgeGroup = keep("123");
 constexpr DigitMap kPhase = keep("1234");
 constexpr DigitMap kMhls = keep("12");
 
-/// The highest valid item value of field f: the valid item codes are "0" up to it.
-std::uint8_t highestItemValue(std::size_t f) { return colnames[f].starts_with("lsp") ? 3 : 4; }
-
 /// The map of each field 1 to 58 in one stage (index 0 unused).
 using FieldMaps = std::array<const DigitMap*, kFieldCount>;
 
@@ -59,18 +56,27 @@ FieldMaps unchanged() {
   return maps;
 }
 
-}  // namespace
-
-void normaliseCodes(GroupingTable& table) { normaliseCodes(table, 0, table.size()); }
-
-void normaliseCodes(GroupingTable& table, std::size_t first, std::size_t count) {
+/// The maps of stage "normalise codes".
+FieldMaps codeMaps() {
   FieldMaps maps = unchanged();
   maps[field::setting] = &kSetting;
   maps[field::assessmentonly] = &kAssessmentOnly;
   maps[field::ageGroup] = &kAgeGroup;
   maps[field::phase] = &kPhase;
   maps[field::mhls] = &kMhls;
-  applyMaps(table.fields, maps, first, count);
+  return maps;
+}
+
+}  // namespace
+
+std::uint8_t highestItemValue(std::size_t f) { return colnames[f].starts_with("lsp") ? 3 : 4; }
+
+std::array<std::uint8_t, 16> normalisedCodeForms(std::size_t f) { return *codeMaps()[f]; }
+
+void normaliseCodes(GroupingTable& table) { normaliseCodes(table, 0, table.size()); }
+
+void normaliseCodes(GroupingTable& table, std::size_t first, std::size_t count) {
+  applyMaps(table.fields, codeMaps(), first, count);
 }
 
 void normaliseItems(GroupingTable& table) { normaliseItems(table, 0, table.size()); }

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "classification/grouping_table.h"
 
@@ -15,5 +17,12 @@ void normaliseItems(GroupingTable& table);
 /// of rows normalises it while the block is in the processor's cache.
 void normaliseCodes(GroupingTable& table, std::size_t first, std::size_t count);
 void normaliseItems(GroupingTable& table, std::size_t first, std::size_t count);
+
+/// What stage "normalise codes" makes of each half-byte value of field f (1 to 58); a field
+/// it leaves alone keeps every value. For loops that normalise by table lookups of their own.
+std::array<std::uint8_t, 16> normalisedCodeForms(std::size_t f);
+/// The highest valid value of item field f: stage "normalise items" keeps the values from 0
+/// up to it and makes every other one 9.
+std::uint8_t highestItemValue(std::size_t f);
 
 }  // namespace qelvo

@@ -297,13 +297,16 @@ EpisodeReader::scanPlainRecordWithPopcount(const char* start, FieldDigits& codes
   return scanPlainRecordBody(start, codes);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi"))) std::optional<EpisodeReader::RecordScan>
-EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const {
+__attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")))
+std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const {
   // The masks of the portable scan, from one compare per byte kind. Every field has one
   // start (the record's first byte, or the byte after a comma), so the k-th field start of
   // the record is field k: the bytes at the field starts, compressed into field order, are
-  // the fields' first bytes, and become digits where the field is one byte long, and
-  // kMissing where it is empty (its first byte is a comma or the record's end).
+  // the fields' first bytes, and become digits where the field is one byte long. The empty
+  // fields (whose first byte is a comma or the record's end) are gathered as bits of a mask
+  // in the same order, and become kMissing once the record is scanned, with the fields it
+  // lacks: a compress of bits in a general register, where a blend in every block would
+  // queue with the compares and the compress for one port of the processor.
   const char* const data = data_;
   const auto pos = static_cast<std::size_t>(start - data);
   std::size_t base = pos & ~std::size_t{63};
@@ -317,7 +320,8 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
                                         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
                                         4, 3, 2, 1, 0);
-  __m512i fields = missing;  // the values of fields 0 to 63, gathered block by block
+  __m512i fields = notDigit;  // the values of fields 0 to 63, gathered block by block
+  std::uint64_t emptyFields = 0;  // bit k: field k is empty
   std::size_t idSize = RecordScan::kUnknown;
   for (;;) {
     const char* const block = data + base;
@@ -343,21 +347,25 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
     const __m512i values = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
     const std::uint64_t digits = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(9)) & oneByte;
     const std::uint64_t empty = fieldStarts & (commas | stop);
-    const __m512i inFieldOrder = _mm512_mask_compress_epi8(
-        missing, fieldStarts, _mm512_mask_blend_epi8(digits, _mm512_mask_blend_epi8(empty, notDigit, missing), values));
+    const __m512i inFieldOrder =
+        _mm512_mask_compress_epi8(notDigit, fieldStarts, _mm512_mask_blend_epi8(digits, notDigit, values));
     // Placed from the block's first field on, in the register; the fields after the block's
-    // last read kMissing until a later block fills them, and stay so when the record lacks
-    // them. Fields from 64 on are never read (such a record is refused).
+    // last read kNotDigit until a later block fills them. Fields from 64 on are never read
+    // (such a record is refused).
     if (startsBefore < 64) {
       fields = _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0} << startsBefore,
                                             _mm512_sub_epi8(lanes, _mm512_set1_epi8(static_cast<char>(startsBefore))),
                                             inFieldOrder);
+      emptyFields |= _pext_u64(empty, fieldStarts) << startsBefore;
     }
     startsBefore += popcount64(fieldStarts);
     commasBefore += popcount64(commas);
     if (stop != 0) {
       const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
       if (data[at] == '"') return std::nullopt;
+      const std::size_t count = commasBefore + 1;
+      const std::uint64_t lacking = count < 64 ? ~std::uint64_t{0} << count : 0;
+      fields = _mm512_mask_mov_epi8(fields, emptyFields | lacking, missing);
       // Fields 1 to 58, two to a byte: in each 16-bit lane of the fields from 1 on, the low
       // byte is an odd field and the high byte the even one after it.
       // (The masked forms, with every lane taken, spare the compiler an undefined source.)
@@ -367,7 +375,7 @@ EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes
                                             _mm512_and_si512(_mm512_srli_epi16(fromOne, 4), _mm512_set1_epi16(0x00F0)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()),
                          _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
-      return RecordScan{data + at, commasBefore + 1, false, idSize};
+      return RecordScan{data + at, count, false, idSize};
     }
     fieldStarts = commas >> 63;
     base += 64;
@@ -383,7 +391,7 @@ std::vector<PlainScan> availablePlainScans() {
   if (__builtin_cpu_supports("popcnt")) scans.push_back(PlainScan::kPopcount);
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
       __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-      __builtin_cpu_supports("popcnt")) {
+      __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi2")) {
     scans.push_back(PlainScan::kCompress);
   }
 #endif

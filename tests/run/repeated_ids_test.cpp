@@ -181,6 +181,34 @@ TEST(RepeatedIdSearch, FindsWhatAPlainCountFindsInAnyOrderOfRecords) {
   }
 }
 
+TEST(RepeatedIdSearch, FindsWhatAPlainCountFindsWhereRisingIdsBreakAtABlocksEdge) {
+  // Ids that rise, record by record, over blocks of 64 records, but for records at the
+  // first or last place of a block: the search tells a block that only rises at a glance.
+  constexpr std::size_t kBlock = 64;
+  constexpr std::size_t kBlocks = 16;
+  const std::string rest = test::EpisodeLine().setting("1").ageGroup("2").phase("1").text().substr(1);
+  struct Case {
+    const char* name;
+    std::string (*idAt)(std::size_t row);
+  };
+  const Case cases[] = {
+      // Each block after the first starts on an id of the block before, then rises above it.
+      {"a block that rises from an earlier id",
+       [](std::size_t row) { return std::to_string(row % kBlock == 0 && row > 0 ? row - 30 : row + 1); }},
+      // Each block ends on a long id, which a hash keys and the block before or after ends on too.
+      {"a block that ends on a long id",
+       [](std::size_t row) {
+         return row % kBlock == kBlock - 1 ? "long-id-" + std::to_string(row / (2 * kBlock)) : std::to_string(row + 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> records;
+    for (std::size_t row = 0; row < kBlock * kBlocks; ++row) records.push_back(c.idAt(row) + rest);
+    checkAgainstAPlainCount(records);
+  }
+}
+
 TEST(RepeatedIdSearch, FindsWhatAPlainCountFindsWhenManyWholeIdsRepeat) {
   // Records of short ids only (no quoted ones), each twice, the second time in another
   // order; some ids emptied.
