@@ -89,22 +89,22 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
       return "record " + std::to_string(r) + " is marked verbatim but is not";
     }
     if (file.idKeys.size() != table.size()) return std::string("id keys and records differ in length");
-    if (file.idKeys[r] != idKey(idBytes(record.bytes()))) {
+    // An id is the value the reference reader gives field 1.
+    if (file.idKeys[r] != idKey(want.empty() ? std::string_view() : std::string_view(want[0]))) {
       return "record " + std::to_string(r) + " has the wrong id key";
     }
   }
   return std::nullopt;
 }
 
-/// The summary's repeated ids against a plain count of every record's id as it stands.
-std::optional<std::string> checkRepeatedIds(const GroupingResult& result) {
+/// The summary's repeated ids against a plain count of every record's id, the value the
+/// reference reader gives its first field.
+std::optional<std::string> checkRepeatedIds(const GroupingResult& result, const ReferenceFile& expected) {
   std::map<std::string, std::uint64_t> counts;
   std::vector<std::string> firstSeen;  // every id, in the order of its first record
-  for (std::size_t r = 0; r < result.records.size(); ++r) {
-    const Result<StoredRecord> record = result.records.record(r);
-    if (!record) return "record " + std::to_string(r) + " cannot be read again: " + record.error().message();
-    const std::string id(idBytes(record->bytes()));
-    if (id.empty() || id == "\"\"") continue;
+  for (const std::vector<std::string>& fields : expected.records) {
+    const std::string id = fields.empty() ? std::string() : fields[0];
+    if (id.empty()) continue;
     if (counts[id]++ == 0) firstSeen.push_back(id);
   }
   std::vector<std::string> repeated;
@@ -221,7 +221,7 @@ std::optional<std::string> checkGrouping(std::string_view input) {
     const Result<GroupingResult> grouped = GroupingRun::group(std::move(file.value()), request);
     if (!grouped) return "grouping failed: " + grouped.error().message() + where;
     if (std::optional<std::string> defect = checkGrouped(grouped.value(), expected)) return *defect + where;
-    if (std::optional<std::string> defect = checkRepeatedIds(grouped.value())) return *defect + where;
+    if (std::optional<std::string> defect = checkRepeatedIds(grouped.value(), expected)) return *defect + where;
     if (std::optional<std::string> defect = checkWritten(grouped.value(), expected)) return *defect + where;
   }
   return std::nullopt;
