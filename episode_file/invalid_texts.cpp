@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "episode_file/byte_masks.h"  // QELVO_SSE2
 #include "episode_file/code_columns.h"
@@ -15,15 +16,6 @@
 namespace qelvo {
 
 namespace {
-
-/// The tally of each field.
-constexpr std::array<std::uint8_t, kFieldCount> kTallyOfField = [] {
-  std::array<std::uint8_t, kFieldCount> tallies{};
-  for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
-    tallies[f] = static_cast<std::uint8_t>(InvalidTexts::tallyOf(f));
-  }
-  return tallies;
-}();
 
 InvalidTexts::Check checkPortable(const std::uint8_t* digit) {
   InvalidTexts::Check check;
@@ -119,37 +111,36 @@ InvalidTexts::Check InvalidTexts::check(const std::uint8_t* digit) {
   return checkPortable(digit);
 }
 
-void InvalidTexts::add(const Check& check, const std::uint8_t* packed, const char* record, const char* end,
-                       bool quoted, std::size_t idSize, std::uint64_t line) {
-  std::uint64_t texts = 0;  // fields that hold a text other than one digit
-  for (std::uint64_t invalid = check.invalid; invalid != 0; invalid &= invalid - 1) {
-    const auto f = static_cast<std::size_t>(std::countr_zero(invalid));
-    const unsigned value = packed[(f - 1) / 2] >> ((f - 1) % 2 * 4) & 0x0Fu;
-    if (value > 9) {
-      texts |= std::uint64_t{1} << f;
-      continue;
-    }
-    Count& digit = digits_[kTallyOfField[f]][value];
-    if (digit.count++ == 0) digit.firstLine = line;
-  }
-  if (texts == 0) return;
-  const auto take = [&](std::size_t f, std::string_view text) { countText(f, text, line); };
+void InvalidTexts::addTexts(std::uint64_t texts, std::uint64_t digits, const char* record, const char* end,
+                            bool quoted, std::size_t idSize, std::uint64_t line) {
   if (quoted) {
-    takeQuotedFields(record, end, texts, scratch_, take);
-  } else {
-    takePlainFields(record, idSize, check.digits, texts, take);
+    takeQuotedFields(record, end, texts, scratch_,
+                     [&](std::size_t f, std::string_view text) { countText(f, text, line); });
+    return;
   }
+  takePlainFields(record, idSize, digits, texts, [&](std::size_t f, std::string_view text) {
+    if (text.size() >= 8 || std::endian::native != std::endian::little) return countText(f, text, line);
+    // In a block, whose padding lets 8 bytes be read from any byte of its data.
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data(), sizeof bytes);
+    countShortText(f, bytes & ((std::uint64_t{1} << (8 * text.size())) - 1), text, line);
+  });
 }
 
 void InvalidTexts::countText(std::size_t f, std::string_view text, std::uint64_t line) {
-  const std::size_t t = kTallyOfField[f];
   if (text.size() >= 8) {
-    if (Count* const count = findOrHold(t, text, line)) ++count->count;
+    if (Count* const count = findOrHold(kTallyOfField[f], text, line)) ++count->count;
     return;
   }
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) bytes |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  countShortText(f, bytes, text, line);
+}
+
+void InvalidTexts::countShortText(std::size_t f, std::uint64_t bytes, std::string_view text, std::uint64_t line) {
+  const std::size_t t = kTallyOfField[f];
   // The text's bytes and size, and the tally, as one key that no other text and tally has.
-  std::uint64_t key = std::uint64_t{text.size()} << 56 | std::uint64_t{t + 1} << 60;
-  for (std::size_t i = 0; i < text.size(); ++i) key |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  const std::uint64_t key = bytes | std::uint64_t{text.size()} << 56 | std::uint64_t{t + 1} << 60;
   Recent& recent = recent_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56)];
   if (recent.key != key) {
     Count* const count = findOrHold(t, text, line);

@@ -3,6 +3,7 @@
 // the file is read: the reader sees every field's bytes once, and a record whose fields all
 // hold valid codes or nothing (most records) costs it a few compares.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,21 @@ inline constexpr FieldRules kFieldRules = [] {
   return rules;
 }();
 
+/// The tally of each field (see InvalidTexts::tallyOf): the coded fields, 1 to 5, have one
+/// each, 0 to 4; the items of each instrument share one, 5 to 8.
+inline constexpr std::array<std::uint8_t, kFieldCount> kTallyOfField = [] {
+  std::array<std::uint8_t, kFieldCount> tallies{};
+  for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
+    std::size_t t = f - kFirstCodedField;
+    if (f >= kFirstItemField) t = 5;
+    if (f >= field::honosItem01) t = 6;
+    if (f >= field::honos65Item01) t = 7;
+    if (f >= field::lsp16Item01) t = 8;
+    tallies[f] = static_cast<std::uint8_t>(t);
+  }
+  return tallies;
+}();
+
 /// The texts of the values that no code of their field is (missing values aside), with how
 /// often each occurs and the line of the record where it occurs first: one tally per coded
 /// field, and one per instrument, whose items share it.
@@ -70,13 +86,7 @@ class InvalidTexts {
   static constexpr std::size_t kTallies = 9;
   static constexpr std::size_t kFirstInstrumentTally = 5;
   /// The tally of field f (1 to 58).
-  static constexpr std::size_t tallyOf(std::size_t f) {
-    if (f < kFirstItemField) return f - kFirstCodedField;
-    if (f < field::honosItem01) return kFirstInstrumentTally;
-    if (f < field::honos65Item01) return kFirstInstrumentTally + 1;
-    if (f < field::lsp16Item01) return kFirstInstrumentTally + 2;
-    return kFirstInstrumentTally + 3;
-  }
+  static constexpr std::size_t tallyOf(std::size_t f) { return kTallyOfField[f]; }
 
   static constexpr std::size_t kMostTexts = std::size_t{1} << 16;
   static constexpr std::size_t kMostTextBytes = std::size_t{8} << 20;
@@ -98,7 +108,18 @@ class InvalidTexts {
   /// block's padding follows), `quoted` when they hold a double quote, `idSize` the bytes of
   /// its first field, `line` the line it starts on.
   void add(const Check& check, const std::uint8_t* packed, const char* record, const char* end, bool quoted,
-           std::size_t idSize, std::uint64_t line);
+           std::size_t idSize, std::uint64_t line) {
+    // Digits by value, without a branch a field; the other texts out of the reader's way.
+    for (std::uint64_t digits = check.invalid & check.digits; digits != 0; digits &= digits - 1) {
+      const auto f = static_cast<std::size_t>(std::countr_zero(digits));
+      Count& digit = digits_[kTallyOfField[f]][packed[(f - 1) / 2] >> ((f - 1) % 2 * 4) & 0x0Fu];
+      digit.firstLine = digit.count == 0 ? line : digit.firstLine;
+      ++digit.count;
+    }
+    if (const std::uint64_t texts = check.invalid & ~check.digits; texts != 0) {
+      addTexts(texts, check.digits, record, end, quoted, idSize, line);
+    }
+  }
 
   struct Text {
     std::string text;
@@ -122,7 +143,12 @@ class InvalidTexts {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
 
+  /// The part of add for texts other than one digit, fields `texts`.
+  void addTexts(std::uint64_t texts, std::uint64_t digits, const char* record, const char* end, bool quoted,
+                std::size_t idSize, std::uint64_t line);
   void countText(std::size_t f, std::string_view text, std::uint64_t line);
+  /// The same for a text of up to 7 bytes whose bytes and size are `key` (see Recent).
+  void countShortText(std::size_t f, std::uint64_t key, std::string_view text, std::uint64_t line);
   /// countText of a text not met lately: the tables, and the limits.
   Count* findOrHold(std::size_t t, std::string_view text, std::uint64_t line);
 
