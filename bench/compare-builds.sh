@@ -51,7 +51,8 @@ new_q=$(cut -d' ' -f1 "$data/new.txt" | lower_quartile)
 pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $3 / $1 }' | median)
 old_rss=$(cut -d' ' -f2 "$data/old.txt" | sort -n | tail -1)
 new_rss=$(cut -d' ' -f2 "$data/new.txt" | sort -n | tail -1)
-awk -v r="$records" -v odd="${odd:+, $odd % odd codes}" -v n="$repeats" -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
+awk -v r="$records" -v odd="${odd:+, $odd % odd codes}" -v n="$repeats" \
+    -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
     -v om="$old_rss" -v nm="$new_rss" 'BEGIN {
   printf "%d records%s; %d alternating runs each: median (lower quartile)\n", r, odd, n
   printf "old: %.3f s (%.3f s)  peak RSS %.1f MB\n", o, oq, om / 1024

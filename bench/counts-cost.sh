@@ -33,5 +33,6 @@ for input in "$data/episodes-$records.csv" "$data/episodes-$records-odd30.csv"; 
     counts+=("$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' <<<"$out")")
   done
   awk -v f="$(basename "$input")" -v o="${counts[0]}" -v n="${counts[1]}" \
-    'BEGIN { printf "%s: instructions old %.1f M, new %.1f M, new / old %.3f (%+.1f %%)\n", f, o / 1e6, n / 1e6, n / o, (n / o - 1) * 100 }'
+    'BEGIN { printf "%s: instructions old %.1f M, new %.1f M, new / old %.3f (%+.1f %%)\n",
+             f, o / 1e6, n / 1e6, n / o, (n / o - 1) * 100 }'
 done
