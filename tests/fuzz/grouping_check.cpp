@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/reference_reader.h"
@@ -11,6 +12,8 @@
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_writer.h"
 #include "episode_file/id_key.h"
+#include "episode_file/invalid_texts.h"
+#include "episode_file/valid_codes.h"
 #include "run/grouping_run.h"
 
 namespace qelvo::fuzz {
@@ -130,6 +133,45 @@ std::optional<std::string> checkRepeatedIds(const GroupingResult& result, const 
   return std::nullopt;
 }
 
+/// The summary's most frequent invalid texts of each coded field and instrument against a
+/// plain count of the reference reader's fields, ranked the same way: by count, then by the
+/// record where each text occurs first (whose lines rise with it), then by text.
+std::optional<std::string> checkInvalidTexts(const GroupingResult& result, const ReferenceFile& expected) {
+  const auto isValid = [](std::size_t f, const std::string& text) {
+    if (text.size() != 1 || text[0] < '0' || text[0] > '9') return false;
+    return (kValidCodeForms[f] >> (text[0] - '0') & 1u) != 0;
+  };
+  std::vector<std::map<std::string, std::pair<std::uint64_t, std::size_t>>> found(InvalidTexts::kTallies);
+  for (std::size_t r = 0; r < expected.records.size(); ++r) {
+    const std::vector<std::string>& fields = expected.records[r];
+    for (std::size_t f = kFirstCodedField; f < fields.size(); ++f) {
+      if (fields[f].empty() || isValid(f, fields[f])) continue;
+      auto& [count, first] = found[InvalidTexts::tallyOf(f)][fields[f]];
+      if (count++ == 0) first = r;
+    }
+  }
+  const RunSummary& s = result.summary;
+  std::vector<const std::vector<TextCount>*> listed;
+  for (const CodedFieldSummary& coded : s.codedFields) listed.push_back(&coded.topInvalid);
+  for (const InstrumentSummary& instrument : s.instruments) listed.push_back(&instrument.topInvalid);
+  if (!s.invalidTextsComplete) return std::string("the invalid texts of a small file are not complete");
+  for (std::size_t t = 0; t < InvalidTexts::kTallies; ++t) {
+    std::vector<std::tuple<std::uint64_t, std::size_t, std::string>> ranked;
+    for (const auto& [text, counted] : found[t]) ranked.emplace_back(counted.first, counted.second, text);
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+      if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
+      return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
+    });
+    if (ranked.size() > kSummaryExamples) ranked.resize(kSummaryExamples);
+    bool same = ranked.size() == listed[t]->size();
+    for (std::size_t i = 0; same && i < ranked.size(); ++i) {
+      same = std::get<2>(ranked[i]) == (*listed[t])[i].text && std::get<0>(ranked[i]) == (*listed[t])[i].count;
+    }
+    if (!same) return "the invalid texts of tally " + std::to_string(t) + " differ from a plain count";
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> checkGrouped(const GroupingResult& result, const ReferenceFile& expected) {
   const std::size_t n = expected.records.size();
   if (result.size() != n || result.qelvov11.size() != n) return std::string("grouping changed the number of records");
@@ -222,6 +264,7 @@ std::optional<std::string> checkGrouping(std::string_view input) {
     if (!grouped) return "grouping failed: " + grouped.error().message() + where;
     if (std::optional<std::string> defect = checkGrouped(grouped.value(), expected)) return *defect + where;
     if (std::optional<std::string> defect = checkRepeatedIds(grouped.value(), expected)) return *defect + where;
+    if (std::optional<std::string> defect = checkInvalidTexts(grouped.value(), expected)) return *defect + where;
     if (std::optional<std::string> defect = checkWritten(grouped.value(), expected)) return *defect + where;
   }
   return std::nullopt;
