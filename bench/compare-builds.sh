@@ -6,6 +6,9 @@
 #   bench/compare-builds.sh OLD-qelvo-group NEW-qelvo-group [RECORDS] [REPEATS]
 #                                               (defaults: 1000000 records, 9 repeats)
 #
+# ODD_SHARE=P generates the file with qelvo-generate-episodes --odd-share P (percent of odd
+# codes) instead of the generator's default share.
+#
 # Prints each build's median wall time (and its lower quartile: the runs that met the
 # machine's fast state) and peak resident memory, new / old of both, and the median of
 # new / old over the pairs of runs (each new run against the old run just before it).
@@ -23,8 +26,10 @@ generator="$root/build/bench/qelvo-generate-episodes"
 [ -x "$generator" ] || "$root/scripts/build.sh" >/dev/null
 data="$root/build/bench-data"
 mkdir -p "$data/out"
-input="$data/episodes-$records.csv"
-[ -f "$input" ] || "$generator" --records "$records" --seed 42 "$input"
+odd="${ODD_SHARE:-}"
+case "$odd" in *[!0-9]*) echo "compare-builds: ODD_SHARE is a whole number of percent" >&2; exit 2 ;; esac
+input="$data/episodes-$records${odd:+-odd$odd}.csv"
+[ -f "$input" ] || "$generator" --records "$records" --seed 42 ${odd:+--odd-share "$odd"} "$input"
 cat "$input" >/dev/null  # warm the page cache
 
 # shellcheck source=timing.sh
@@ -46,9 +51,10 @@ new_q=$(cut -d' ' -f1 "$data/new.txt" | lower_quartile)
 pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $3 / $1 }' | median)
 old_rss=$(cut -d' ' -f2 "$data/old.txt" | sort -n | tail -1)
 new_rss=$(cut -d' ' -f2 "$data/new.txt" | sort -n | tail -1)
-awk -v r="$records" -v n="$repeats" -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
+awk -v r="$records" -v odd="${odd:+, $odd % odd codes}" -v n="$repeats" \
+    -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
     -v om="$old_rss" -v nm="$new_rss" 'BEGIN {
-  printf "%d records; %d alternating runs each: median (lower quartile)\n", r, n
+  printf "%d records%s; %d alternating runs each: median (lower quartile)\n", r, odd, n
   printf "old: %.3f s (%.3f s)  peak RSS %.1f MB\n", o, oq, om / 1024
   printf "new: %.3f s (%.3f s)  peak RSS %.1f MB\n", w, wq, nm / 1024
   printf "new / old: %.3f (%+.1f %%), lower quartiles %.3f (%+.1f %%), memory %+.1f MB\n", w / o, (w / o - 1) * 100,

@@ -22,7 +22,7 @@ void EpisodeGenerator::appendItems(std::string& line, int count, bool rated, int
   for (int i = 0; i < count; ++i) {
     line += ',';
     if (!rated) continue;  // items of another instrument are left empty
-    if (perMille(20)) {
+    if (perMille(options_.oddPerMille.value_or(20))) {
       static const char* const kInvalid[] = {"", "9", "7", "x", "1.0", " 2"};
       line += pick(kInvalid, 6);
     } else {
@@ -42,11 +42,12 @@ void EpisodeGenerator::appendRecord(std::string& out) {
   std::string& line = line_;
   line.clear();
   line += std::to_string(100000 + id_++);
-  const char* setting = perMille(15) ? pick(kOdd, 8) : pick(kSetting, 5);
-  const char* flag = perMille(15) ? pick(kOdd, 8) : pick(kFlag, 10);
-  const char* age = perMille(15) ? pick(kOdd, 8) : pick(kAge, 5);
-  const char* phase = perMille(15) ? pick(kOdd, 8) : pick(kPhase, 4);
-  const char* mhls = perMille(30) ? pick(kOdd, 8) : pick(kMhls, 2);
+  const unsigned odd = options_.oddPerMille.value_or(15);
+  const char* setting = perMille(odd) ? pick(kOdd, 8) : pick(kSetting, 5);
+  const char* flag = perMille(odd) ? pick(kOdd, 8) : pick(kFlag, 10);
+  const char* age = perMille(odd) ? pick(kOdd, 8) : pick(kAge, 5);
+  const char* phase = perMille(odd) ? pick(kOdd, 8) : pick(kPhase, 4);
+  const char* mhls = perMille(options_.oddPerMille.value_or(30)) ? pick(kOdd, 8) : pick(kMhls, 2);
   for (const char* code : {setting, flag, age, phase, mhls}) {
     line += ',';
     line += code;

@@ -2,6 +2,7 @@
 // Deterministic, realistic episode records for benchmarks, the sample file and tests: the
 // same seed always gives the same bytes, on every platform.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qelvo::bench {
@@ -10,6 +11,10 @@ struct GeneratorOptions {
   std::uint64_t seed = 1;
   /// Leave out quoted fields and short records.
   bool plain = false;
+  /// The chance, in thousandths, that a coded field or a rated item holds an odd value
+  /// (invalid or empty); without it, 15 for setting, assessmentonly, ageGroup and phase,
+  /// 30 for mhls and 20 for items.
+  std::optional<unsigned> oddPerMille = std::nullopt;
 };
 
 /// Makes episode records one after another.

@@ -1,11 +1,12 @@
 // Writes a deterministic, realistic episode file: the same seed and size always give the
 // same bytes, on every platform.
 //
-//   qelvo-generate-episodes --records N [--seed S] [--plain] OUTPUT
+//   qelvo-generate-episodes --records N [--seed S] [--plain] [--odd-share P] OUTPUT
 //
 // Most records are well-formed 59-field lines whose instrument matches their age group;
 // a few percent carry invalid or empty codes, quoted fields (commas, doubled quotes, line
-// breaks) or too few fields. --plain leaves out the quoted and short records.
+// breaks) or too few fields. --plain leaves out the quoted and short records; --odd-share
+// sets the share of odd codes.
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -26,12 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kProgram = "qelvo-generate-episodes";
-constexpr const char* kUsage = "usage: qelvo-generate-episodes --records N [--seed S] [--plain] OUTPUT\n";
+constexpr const char* kUsage =
+    "usage: qelvo-generate-episodes --records N [--seed S] [--plain] [--odd-share P] OUTPUT\n";
 constexpr std::uint64_t kMaxRecords = 10'000'000'000;
 
 constexpr const char* kHelp =
     "Writes N made-up episode records (CSV, 59 fields a record, no header line) to OUTPUT.\n"
-    "The same N, S and --plain give the same bytes on every platform.\n"
+    "The same N, S, --plain and --odd-share give the same bytes on every platform.\n"
     "\n"
     "  --records N  how many records: a whole number from 1 to 10000000000 (required)\n"
     "  --seed S     where the random sequence starts: a whole number from 0 to\n"
@@ -40,6 +42,11 @@ constexpr const char* kHelp =
     "               episode number is quoted (holding a comma, a doubled double quote or a\n"
     "               line break) and those cut short after six fields. Invalid and empty\n"
     "               codes stay in either way.\n"
+    "  --odd-share P\n"
+    "               the share, in percent (a whole number from 0 to 100), of coded fields\n"
+    "               and rated items that hold an odd value: an invalid code (9, 7, 01,\n"
+    "               NA, x, 1.0, ...) or an empty field. Without it: 1.5 % of setting,\n"
+    "               assessmentonly, ageGroup and phase, 3 % of mhls, 2 % of items.\n"
     "  -h, --help   show this help and exit\n"
     "\n"
     "An existing OUTPUT is replaced only when the whole file has been written; a failed\n"
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
       }
       return 0;
     }
-    if (arg == "--records" || arg == "--seed") {
+    if (arg == "--records" || arg == "--seed" || arg == "--odd-share") {
       if (i + 1 >= argc) return usageError(std::string(arg) + " needs a number");
       const std::string_view value = argv[++i];
       if (arg == "--records") {
@@ -119,6 +126,12 @@ int main(int argc, char** argv) {
           return usageError("--records needs a whole number from 1 to 10000000000, not \"" + std::string(value) +
                             "\"");
         }
+      } else if (arg == "--odd-share") {
+        const std::optional<std::uint64_t> percent = wholeNumber(value, 0, 100);
+        if (!percent) {
+          return usageError("--odd-share needs a whole number from 0 to 100, not \"" + std::string(value) + "\"");
+        }
+        options.oddPerMille = static_cast<unsigned>(*percent * 10);
       } else {
         const std::optional<std::uint64_t> seed = wholeNumber(value, 0, std::numeric_limits<std::uint64_t>::max());
         if (!seed) {

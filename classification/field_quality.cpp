@@ -4,6 +4,7 @@
 
 #include "classification/normalise.h"
 #include "episode_file/byte_masks.h"  // QELVO_SSE2
+#include "episode_file/valid_codes.h"
 #include "platform/processor_features.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
@@ -16,23 +17,7 @@ namespace qelvo {
 namespace {
 
 /// The valid codes of each field as a set of code forms: bit v for the digit v.
-constexpr std::array<std::uint16_t, kFieldCount> kValidForms = [] {
-  std::array<std::uint16_t, kFieldCount> forms{};
-  const auto digits = [](std::initializer_list<int> list) {
-    std::uint16_t set = 0;
-    for (int d : list) set = static_cast<std::uint16_t>(set | 1u << d);
-    return set;
-  };
-  forms[field::setting] = digits({1, 3});
-  forms[field::assessmentonly] = digits({1, 2});
-  forms[field::ageGroup] = digits({1, 2, 3});
-  forms[field::phase] = digits({1, 2, 3, 4});
-  forms[field::mhls] = digits({1, 2});
-  for (std::size_t f = kFirstItemField; f < kFieldCount; ++f) {
-    forms[f] = f >= field::lsp16Item01 ? digits({0, 1, 2, 3}) : digits({0, 1, 2, 3, 4});
-  }
-  return forms;
-}();
+constexpr const auto& kValidForms = kValidCodeForms;
 
 /// The instrument (0 to 3) of item field f.
 constexpr std::size_t instrumentOf(std::size_t f) {

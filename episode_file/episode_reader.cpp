@@ -188,6 +188,8 @@ class EpisodeReader {
     bool quoted = false;  // a double quote somewhere: not verbatim
     static constexpr std::size_t kUnknown = ~std::size_t{0};
     std::size_t idSize = kUnknown;  // the bytes of field 0, where the scan saw where it ends
+    bool checked = false;           // the scan made the test of InvalidTexts::check, which found:
+    InvalidTexts::Check check{};
   };
 
   /// Scans a record without double quotes; returns std::nullopt at the first double quote.
@@ -375,7 +377,14 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordWithCompr
                                             _mm512_and_si512(_mm512_srli_epi16(fromOne, 4), _mm512_set1_epi16(0x00F0)));
       _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()),
                          _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
-      return RecordScan{data + at, count, false, idSize};
+      // The run's summary wants the fields that hold no valid code, while they are at hand:
+      // each form's rules looked up by a byte shuffle, and held against its field's.
+      const __m128i acceptedBy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFieldRules.acceptedBy.data()));
+      const __m512i accepted = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, acceptedBy), fields);
+      const InvalidTexts::Check check{
+          _mm512_testn_epi8_mask(accepted, _mm512_loadu_si512(kFieldRules.ofField.data())),
+          _mm512_cmplt_epu8_mask(fields, _mm512_set1_epi8(10))};
+      return RecordScan{data + at, count, false, idSize, true, check};
     }
     fieldStarts = commas >> 63;
     base += 64;
@@ -543,6 +552,10 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
         idSize = static_cast<std::size_t>((*p == '"' ? fieldEnd(p, end) : unquotedFieldEnd(p)) - p);
       }
       file.idKeys[row] = idKeyInBlock(p, idSize);
+      const InvalidTexts::Check check = scan->checked ? scan->check : InvalidTexts::check(codes.digit.data());
+      if (check.invalid != 0) {
+        file.invalidTexts.add(check, codes.packed.data(), p, scan->end, scan->quoted, idSize, recordLine);
+      }
 #endif
       const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
                                       : scan->fields != kFieldCount ? EpisodeTable::kPlain

@@ -6,6 +6,7 @@
 
 #include "episode_file/code_columns.h"
 #include "episode_file/episode_table.h"
+#include "episode_file/invalid_texts.h"
 #include "platform/run_error.h"
 
 namespace qelvo {
@@ -23,11 +24,12 @@ struct ReadFacts {
 
 /// What reading an episode file yields: the records as read, the code form of their
 /// fields 1 to 58 gathered on the way (the working table's starting columns), the key of
-/// each record's id, and what else the reading saw.
+/// each record's id, the texts of the invalid values, and what else the reading saw.
 struct EpisodeFile {
   EpisodeTable records;
   CodeColumns codes;
   Column<std::uint64_t> idKeys;  // idKey of each record's id, from the memory of `codes`
+  InvalidTexts invalidTexts;
   ReadFacts facts;
   /// When a digest was asked for: the SHA-256 (hexadecimal) of every byte read, and their number.
   std::string sha256;

@@ -2,19 +2,22 @@
 // The key of a record's id, which the reader takes of every record, so that the run can
 // find the ids that repeat without holding their texts.
 //
-// An id is the bytes of field `id` as they stand in the file, quotes included: "E1" quoted
-// and E1 unquoted are two ids. An empty id (no bytes, or the two bytes "") is no id.
+// An id is the value of field `id` as any CSV reader gives it: the enclosing quotes taken off
+// and each doubled quote made one, so that "E1" quoted and E1 unquoted are one id, and
+// "say ""hi""" is the id say "hi". An empty value (no bytes, or the two bytes "") is no id.
+// Quoted ids are rare: an unquoted id is keyed from its bytes in the block as they stand.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "episode_file/record_bounds.h"
 
 namespace qelvo {
 
-/// Keys below this one are ids of 1 to 7 bytes, held whole: the id's length in the top
+/// Keys below this one are ids (values) of 1 to 7 bytes, held whole: the id's length in the top
 /// byte, then its bytes, the first one most significant. Two such keys are equal exactly
 /// when their ids are, and they order ids by length, then byte by byte, so that numbers
 /// without leading zeros keep their order. Keys from this one on are hashes of longer ids,
@@ -69,35 +72,45 @@ inline std::uint64_t keyOf(const char* id, std::size_t size, std::uint64_t first
   return hash | kFirstHashedIdKey;
 }
 
-inline bool isEmpty(const char* id, std::size_t size) {
-  return size == 0 || (size == 2 && id[0] == '"' && id[1] == '"');
-}
-
 }  // namespace id_key_detail
 
-/// The key of the id `id` (see kFirstHashedIdKey).
+/// The key of the id value `id` (see kFirstHashedIdKey).
 inline std::uint64_t idKey(std::string_view id) {
-  if (id_key_detail::isEmpty(id.data(), id.size())) return 0;
+  if (id.empty()) return 0;
   char first[8] = {};
   std::memcpy(first, id.data(), id.size() < 8 ? id.size() : 8);
   return id_key_detail::keyOf(id.data(), id.size(), id_key_detail::firstBytes(first));
 }
 
-/// idKey of an id in a block of the file, which may read the 8 bytes from `id` on: the
-/// padding after the block's data allows it.
-inline std::uint64_t idKeyInBlock(const char* id, std::size_t size) {
-  if (id_key_detail::isEmpty(id, size)) return 0;
-  return id_key_detail::keyOf(id, size, id_key_detail::firstBytes(id));
+namespace id_key_detail {
+
+/// idKey of the value of a quoted id field; out of the reader's way.
+[[gnu::noinline, gnu::cold]] inline std::uint64_t quotedIdKey(const char* field, std::size_t size) {
+  std::string scratch;
+  return idKey(quotedFieldValue(field, size, scratch));
 }
 
-/// The id of a record (`record` is its bytes without the line break): the bytes of its
-/// first field as they stand, quotes included.
-inline std::string_view idBytes(std::string_view record) {
+}  // namespace id_key_detail
+
+/// idKey of the value of an id field of `size` bytes as it stands in a block of the file
+/// (a quoted one whole, both quotes included), which may read the 8 bytes from `field` on:
+/// the padding after the block's data allows it.
+inline std::uint64_t idKeyInBlock(const char* field, std::size_t size) {
+  if (size == 0) return 0;
+  if (*field == '"') return id_key_detail::quotedIdKey(field, size);
+  return id_key_detail::keyOf(field, size, id_key_detail::firstBytes(field));
+}
+
+/// The id of a record (`record` is its bytes without the line break): the value of its
+/// first field, unescaped into `scratch` when it holds doubled quotes.
+inline std::string_view idValue(std::string_view record, std::string& scratch) {
   if (record.empty()) return {};
   const char* const begin = record.data();
   if (*begin == '"') {
     const char* const quote = closingQuote(begin + 1, begin + record.size());
-    return quote == nullptr ? record : record.substr(0, static_cast<std::size_t>(quote + 1 - begin));
+    // A record the reader took always closes its quotes; anything else is kept as it stands.
+    if (quote == nullptr) return record;
+    return quotedFieldValue(begin, static_cast<std::size_t>(quote + 1 - begin), scratch);
   }
   return record.substr(0, std::min(record.find(','), record.size()));
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "episode_file/byte_masks.h"
 
@@ -30,6 +32,19 @@ inline const char* closingQuote(const char* text, const char* end) {
     if (q == nullptr || q + 1 >= end || q[1] != '"') return q;
     q += 2;
   }
+}
+
+/// The value of the quoted field `field` of `size` bytes, both quotes included: the bytes
+/// between its quotes, with each doubled quote made one in `scratch` when it holds any.
+inline std::string_view quotedFieldValue(const char* field, std::size_t size, std::string& scratch) {
+  const std::string_view inside(field + 1, size - 2);
+  if (inside.find('"') == std::string_view::npos) return inside;
+  scratch.clear();
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    scratch.push_back(inside[i]);
+    if (inside[i] == '"') ++i;  // the second quote of a pair
+  }
+  return scratch;
 }
 
 /// The byte after the field that starts at `field`: for an unquoted field (where a double

@@ -461,8 +461,10 @@ void appendFieldQuality(std::string& html, const RunSummary& s) {
           "<p class=\"note\">As read, before normalisation. An invalid text counts as code \"9\"; a missing value "
           "is an empty field or one that a short record lacks." +
           std::string(s.invalidTextsComplete ? ""
-                                             : " The invalid texts listed are those of the first records that hold "
-                                               "invalid codes; every count of invalid values is of all records.") +
+                                             : " The file holds more different invalid texts than the report keeps "
+                                               "(65,536, or 8 MiB of them): the texts listed are counted exactly, "
+                                               "but one first met after those may occur more often than a text "
+                                               "listed. Every count of invalid values is of all records.") +
           "</p>\n"
           "<table>\n<thead><tr><th>Field</th><th>Valid codes: records</th><th class=\"n\">Missing</th>"
           "<th class=\"n\">Invalid</th><th>Most frequent invalid texts</th></tr></thead>\n<tbody>\n";

@@ -92,8 +92,8 @@ std::vector<RunWarning> warningsOf(const RunSummary& summary) {
     for (std::size_t i = 0; i < first.lines.size() && i < 2; ++i) {
       lines += (i == 0 ? "" : " and ") + std::to_string(first.lines[i]);
     }
-    // An id is shown as it stands in the file: one quoted there already carries its quotes.
-    const std::string id = first.id.starts_with('"') ? first.id : "\"" + first.id + "\"";
+    // The id's value, in quotes of the sentence's own whether or not the file quoted it.
+    const std::string id = "\"" + first.id + "\"";
     warnings.push_back({"repeatedIds", plural(summary.repeatedIdCount, "id occurs", "ids occur") +
                                            " more than once (the first, " + id + ", on lines " + lines +
                                            "), though an id names one episode; check the extract for repeated "

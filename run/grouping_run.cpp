@@ -100,7 +100,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   GroupingTable table(columns);
   table.fields = std::move(file.codes);
   // The summary is counted on the way, from the columns each stage has at hand.
-  SummaryCounter counter(file.facts, result.records.size(), std::move(file.idKeys));
+  SummaryCounter counter(file.facts, result.records.size(), std::move(file.idKeys), std::move(file.invalidTexts));
   report(request, 15);
 
   // Stages 3 to 11 work on the working table only. Fresh memory costs more than anything
@@ -186,7 +186,6 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   report(request, 91);
 
   // 12. assemble output: the codes stand beside the records by position.
-  if (std::optional<RunError> failure = counter.tallyInvalidTexts(result.records)) return *failure;
   if (std::optional<RunError> failure = counter.resolveRepeatedIds(result.records)) return *failure;
   result.summary = counter.finish();
   if (request.makePreview) {

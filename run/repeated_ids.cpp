@@ -308,13 +308,14 @@ std::optional<RunError> RepeatedIdSearch::readTexts(const EpisodeTable& records,
   };
 
   EpisodeTable::Walk walk = records.walk();
+  std::string scratch;  // the value of a quoted id with doubled quotes
   if (visits == nullptr) {
     KeyIndex groupOf(groups_.size());  // numbers the keys in the order of groups_
     for (const Group& group : groups_) groupOf.add(group.key);
     for (std::size_t row = 0; row < records.size(); ++row) {
       const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
       if (!lined) return walk.failure();
-      const std::string_view text = idBytes(lined->record.bytes());
+      const std::string_view text = idValue(lined->record.bytes(), scratch);
       const std::uint64_t key = keyOf_(text);
       if (key == 0) continue;
       const std::size_t group = groupOf.find(key);
@@ -330,7 +331,7 @@ std::optional<RunError> RepeatedIdSearch::readTexts(const EpisodeTable& records,
     const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
     if (!lined) return walk.failure();
     ++row;
-    take(visit.group, visit.row, idBytes(lined->record.bytes()), lined->line);
+    take(visit.group, visit.row, idValue(lined->record.bytes(), scratch), lined->line);
   }
   return std::nullopt;
 }

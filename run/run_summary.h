@@ -47,6 +47,7 @@ struct InstrumentSummary {
 };
 
 /// An id that more than one record holds, with the lines of its records (the first few).
+/// The id is the field's value as a CSV reader gives it: "E7" and E7 are one id, E7.
 struct RepeatedId {
   std::string id;
   std::uint64_t count = 0;

@@ -22,13 +22,6 @@ constexpr bool kCounting = false;
 constexpr bool kCounting = true;
 #endif
 
-/// The instrument (0 to 3) of item field f.
-std::size_t instrumentOf(std::size_t f) {
-  std::size_t i = 0;
-  while (i + 1 < FieldQuality::kInstruments && f >= FieldQuality::kFirstItem[i + 1]) ++i;
-  return i;
-}
-
 /// Rows counted into 32-bit sums, which the processor adds many at a time (where 64-bit
 /// sums take half as many), and which cannot overflow in a chunk.
 constexpr std::size_t kCountChunk = std::size_t{1} << 20;
@@ -142,26 +135,9 @@ std::vector<std::pair<ClassCode, std::uint64_t>> countEachCode(std::span<const C
   return tally.counts();
 }
 
-void SummaryCounter::Tally::add(std::string_view text, std::uint64_t line) {
-  auto found = texts.find(text);
-  if (found == texts.end()) found = texts.emplace(std::string(text), TextCount{std::string(text), 0, line}).first;
-  ++found->second.count;
-}
-
-std::vector<TextCount> SummaryCounter::Tally::top() const {
-  std::vector<TextCount> all;
-  all.reserve(texts.size());
-  for (const auto& [text, count] : texts) all.push_back(count);
-  // Most frequent first; of equal counts the one seen first.
-  std::sort(all.begin(), all.end(), [](const TextCount& a, const TextCount& b) {
-    return a.count != b.count ? a.count > b.count : a.firstLine < b.firstLine;
-  });
-  if (all.size() > kSummaryExamples) all.resize(kSummaryExamples);
-  return all;
-}
-
-SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys)
-    : idKeys_(std::move(idKeys)) {
+SummaryCounter::SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys,
+                               InvalidTexts invalidTexts)
+    : invalidTexts_(std::move(invalidTexts)), idKeys_(std::move(idKeys)) {
   summary_.records = records;
   summary_.emptyLinesSkipped = facts.emptyLines;
   summary_.shortRecords = facts.shortRecords;
@@ -184,15 +160,6 @@ void SummaryCounter::countAndNormaliseCodes(GroupingTable& table, ColumnMemory& 
 void SummaryCounter::countAndNormaliseItems(GroupingTable& table, ColumnMemory& memory) {
   if (!kCounting) return normaliseItems(table);
   qelvo::countAndNormaliseItems(table, quality_, marks_);
-  // The first rows with invalid codes, one by one; the rest only counted, many at a time.
-  std::size_t r = 0;
-  for (; r < marks_.size() && invalidRows_.size() < kTextRecords; ++r) {
-    if ((marks_[r] & FieldQuality::kInvalidMark) != 0) invalidRows_.push_back(r);
-  }
-  std::uint64_t invalid = invalidRows_.size();
-  constexpr int kInvalidShift = std::countr_zero(FieldQuality::kInvalidMark);
-  for (; r < marks_.size(); ++r) invalid += marks_[r] >> kInvalidShift & 1u;
-  invalidRowCount_ = invalid;
   // The next column of one byte a row takes the marks' memory.
   memory.keep(marks_);
 }
@@ -259,38 +226,18 @@ void SummaryCounter::countUngrouped(const GroupingTable& table) {
   summary_.ungroupedBoth = both;
 }
 
-std::optional<RunError> SummaryCounter::tallyInvalidTexts(const EpisodeTable& records) {
-  if (!kCounting) return std::nullopt;
-  if (invalidRows_.empty()) return std::nullopt;
-  const std::size_t reach = std::min(records.size(), std::max(kTextReach, invalidRows_.front() + 1));
-  EpisodeTable::Walk walk = records.walk();
-  std::string scratch;
-  std::size_t next = 0;  // in invalidRows_
-  std::uint64_t visited = 0;
-  for (std::size_t r = 0; r < reach && next < invalidRows_.size(); ++r) {
-    const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
-    if (!lined) return walk.failure();
-    if (r != invalidRows_[next]) continue;
-    ++next;
-    ++visited;
-    const RecordFields fields = lined->record.fields(scratch);
-    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
-      if (!fields[f]) continue;  // missing
-      const std::string_view text = *fields[f];
-      const bool valid = text.size() == 1 && text[0] >= '0' && text[0] <= '9' &&
-                         isValidCodeForm(f, static_cast<std::uint8_t>(text[0] - '0'));
-      if (valid) continue;
-      const std::size_t tally = f < kFirstItemField ? f : FieldQuality::kFirstItem[instrumentOf(f)];
-      tallies_[tally].add(text, lined->line);
-    }
-  }
-  summary_.invalidTextsComplete = visited == invalidRowCount_;
-  return std::nullopt;
-}
-
 std::optional<RunError> SummaryCounter::resolveRepeatedIds(const EpisodeTable& records) {
   if (!kCounting) return std::nullopt;
   return repeatedIds_.resolve(records, summary_);
+}
+
+std::vector<TextCount> SummaryCounter::topInvalidTexts(std::size_t tally) {
+  std::vector<TextCount> top;
+  for (InvalidTexts::Text& text : invalidTexts_.top(tally, kSummaryExamples)) {
+    top.push_back({std::move(text.text), text.count, text.firstLine});
+  }
+  summary_.invalidTextsComplete = summary_.invalidTextsComplete && invalidTexts_.topIsExact(tally, kSummaryExamples);
+  return top;
 }
 
 RunSummary SummaryCounter::finish() {
@@ -307,7 +254,7 @@ RunSummary SummaryCounter::finish() {
     }
     coded.missing = quality_.ofValue[f][CodeColumns::kMissing];
     coded.invalid = summary_.records - valid - coded.missing;
-    coded.topInvalid = tallies_[f].top();
+    coded.topInvalid = topInvalidTexts(InvalidTexts::tallyOf(f));
   }
   for (std::size_t i = 0; i < FieldQuality::kInstruments; ++i) {
     InstrumentSummary& instrument = summary_.instruments[i];
@@ -319,7 +266,7 @@ RunSummary SummaryCounter::finish() {
     for (std::size_t f = instrument.firstField; f < instrument.firstField + instrument.items; ++f) {
       instrument.invalid += quality_.invalidItems[f];
     }
-    instrument.topInvalid = tallies_[instrument.firstField].top();
+    instrument.topInvalid = topInvalidTexts(InvalidTexts::tallyOf(instrument.firstField));
   }
   return std::move(summary_);
 }

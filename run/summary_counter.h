@@ -12,6 +12,7 @@
 #include "classification/grouping_table.h"
 #include "episode_file/class_code.h"
 #include "episode_file/episode_reader.h"
+#include "episode_file/invalid_texts.h"
 #include "platform/column_memory.h"
 #include "platform/run_error.h"
 #include "run/repeated_ids.h"
@@ -40,12 +41,13 @@ class ClassCodeTally {
 std::vector<std::pair<ClassCode, std::uint64_t>> countEachCode(std::span<const ClassCode> codes);
 
 /// Counts a run's summary at the stages that hold what it needs, each over compact columns
-/// the stage has at hand; the texts of invalid codes are read from the first records that
-/// hold them.
+/// the stage has at hand; the texts of invalid codes are those the reader counted.
 class SummaryCounter {
  public:
-  /// `idKeys` holds the key of each record's id (EpisodeFile::idKeys).
-  SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys);
+  /// `idKeys` holds the key of each record's id (EpisodeFile::idKeys), `invalidTexts` the
+  /// texts of the invalid values (EpisodeFile::invalidTexts).
+  SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys,
+                 InvalidTexts invalidTexts);
 
   /// Normalises the codes (normaliseCodes), counting first what they held.
   void countAndNormaliseCodes(GroupingTable& table, ColumnMemory& memory);
@@ -67,31 +69,19 @@ class SummaryCounter {
   /// After the class codes, while the grouping status and the normalised fields are there:
   /// the records not grouped, by reason.
   void countUngrouped(const GroupingTable& table);
-  /// Reads the records that hold invalid codes (the first of them) again for their texts.
-  std::optional<RunError> tallyInvalidTexts(const EpisodeTable& records);
   /// Reads the records of the repeated ids found again for their texts and lines.
   std::optional<RunError> resolveRepeatedIds(const EpisodeTable& records);
 
   [[nodiscard]] RunSummary finish();
 
-  /// At most this many records with invalid codes are read again for their texts, and
-  /// none past this many records from the file's start.
-  static constexpr std::size_t kTextRecords = 1000;
-  static constexpr std::size_t kTextReach = 100'000;
-
  private:
-  struct Tally {
-    std::map<std::string, TextCount, std::less<>> texts;
-    void add(std::string_view text, std::uint64_t line);
-    [[nodiscard]] std::vector<TextCount> top() const;
-  };
+  /// The most frequent invalid texts of one of the reader's tallies (InvalidTexts::tallyOf).
+  std::vector<TextCount> topInvalidTexts(std::size_t tally);
 
   RunSummary summary_;
   FieldQuality quality_;
   Column<std::uint8_t> marks_;  // each row's FieldQuality mark, until the items are counted
-  std::vector<std::size_t> invalidRows_;  // the first kTextRecords rows holding invalid codes
-  std::uint64_t invalidRowCount_ = 0;
-  std::array<Tally, kFieldCount> tallies_;  // per coded field and per instrument's first item
+  InvalidTexts invalidTexts_;
   Column<std::uint64_t> idKeys_;
   RepeatedIdSearch repeatedIds_;
   ClassCodeTally classCodes_;

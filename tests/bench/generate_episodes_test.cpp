@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -92,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{"NegativeSeed", {"--records", "5", "--seed", "-1", "OUT"}, "--seed needs a whole number from 0 to 18446744073709551615, not \"-1\""},
         BadArguments{"FractionalSeed", {"--records", "5", "--seed", "1.5", "OUT"}, "not \"1.5\""},
         BadArguments{"SeedPast64Bits", {"--records", "5", "--seed", "18446744073709551616", "OUT"}, "not \"18446744073709551616\""},
+        BadArguments{"OddShareAbove100",
+                     {"--records", "5", "--odd-share", "101", "OUT"},
+                     "--odd-share needs a whole number from 0 to 100, not \"101\""},
+        BadArguments{"OddShareAFraction", {"--records", "5", "--odd-share", "2.5", "OUT"}, "not \"2.5\""},
+        BadArguments{"OddShareMissing", {"--records", "5", "OUT", "--odd-share"}, "--odd-share needs a number"},
         BadArguments{"OutputMissing", {"--records", "5"}, "the output file is missing"},
         BadArguments{"TwoOutputs", {"--records", "5", "OUT", "OUT"}, "one output file only"},
         BadArguments{"UnknownOption", {"--records", "5", "--fast", "OUT"}, "unknown option --fast"}),
@@ -101,7 +107,7 @@ TEST(Generator, HelpExplainsEveryOption) {
   const GeneratorRun run = generate({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  for (const char* option : {"--records N", "--seed S", "--plain", "-h, --help", "Exit status"}) {
+  for (const char* option : {"--records N", "--seed S", "--plain", "--odd-share P", "-h, --help", "Exit status"}) {
     EXPECT_NE(run.out.find(option), std::string::npos) << option << " is not explained in:\n" << run.out;
   }
   EXPECT_NE(run.out.find("quoted"), std::string::npos) << "what --plain leaves out is not said";
@@ -111,10 +117,12 @@ struct GoodArguments {
   std::uint64_t records;
   std::uint64_t seed;
   bool plain;
+  std::optional<unsigned> oddShare = std::nullopt;  // percent
 };
 
 void PrintTo(const GoodArguments& c, std::ostream* out) {
   *out << c.records << " records, seed " << c.seed << (c.plain ? ", plain" : "");
+  if (c.oddShare) *out << ", odd share " << *c.oddShare;
 }
 
 class GeneratorWriteTest : public ::testing::TestWithParam<GoodArguments> {};
@@ -125,6 +133,10 @@ TEST_P(GeneratorWriteTest, WritesTheRecordsInPlaceOfAnEarlierFile) {
   const fs::path output = folder.write("episodes.csv", "an earlier file\n");
   std::vector<std::string> args = {"--records", std::to_string(c.records), "--seed", std::to_string(c.seed)};
   if (c.plain) args.emplace_back("--plain");
+  if (c.oddShare) {
+    args.emplace_back("--odd-share");
+    args.push_back(std::to_string(*c.oddShare));
+  }
   args.push_back(output.string());
   const GeneratorRun run = generate(args);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -132,6 +144,7 @@ TEST_P(GeneratorWriteTest, WritesTheRecordsInPlaceOfAnEarlierFile) {
   bench::GeneratorOptions options;
   options.seed = c.seed;
   options.plain = c.plain;
+  if (c.oddShare) options.oddPerMille = *c.oddShare * 10;
   EXPECT_TRUE(readBytes(output) == bench::generateEpisodes(c.records, options));
   EXPECT_EQ(snapshot(folder.fsPath()).size(), 1u) << "a temporary file was left behind";
 }
@@ -140,7 +153,35 @@ INSTANTIATE_TEST_SUITE_P(Arguments, GeneratorWriteTest,
                          ::testing::Values(GoodArguments{1, 1, false},
                                            // More than the 1 MiB that is written at a time.
                                            GoodArguments{12000, 42, false},
-                                           GoodArguments{5, 18446744073709551615u, true}));
+                                           GoodArguments{5, 18446744073709551615u, true},
+                                           GoodArguments{300, 7, false, 30}, GoodArguments{50, 7, true, 0}));
+
+TEST(Generator, OddShareDecidesWhetherCodedFieldsHoldCodes) {
+  // Setting and mhls: none of the odd values is one of their codes.
+  struct Case {
+    unsigned perMille;
+    bool codes;  // every setting and mhls a code of its field
+  };
+  for (const Case c : {Case{0, true}, Case{1000, false}}) {
+    bench::GeneratorOptions options;
+    options.oddPerMille = c.perMille;
+    const std::string file = bench::generateEpisodes(500, options);
+    std::size_t at = 0;
+    while (at < file.size()) {
+      const std::size_t end = file.find('\n', at);
+      const std::string line = file.substr(at, end - at);
+      at = end + 1;
+      if (line.starts_with('"')) continue;  // a quoted id, perhaps over two lines
+      const std::size_t first = line.find(',');
+      const std::string setting = line.substr(first + 1, line.find(',', first + 1) - first - 1);
+      std::size_t mhlsAt = first;
+      for (int comma = 0; comma < 4; ++comma) mhlsAt = line.find(',', mhlsAt + 1);
+      const std::string mhls = line.substr(mhlsAt + 1, line.find(',', mhlsAt + 1) - mhlsAt - 1);
+      EXPECT_EQ(setting == "1" || setting == "3", c.codes) << line;
+      EXPECT_EQ(mhls == "1" || mhls == "2", c.codes) << line;
+    }
+  }
+}
 
 struct RefusedWrite {
   const char* name;

@@ -312,15 +312,17 @@ TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
   }
 }
 
-TEST(Reader, EveryScanTakesTheKeyOfEachRecordsIdAsItStands) {
-  // Ids unquoted, quoted (a comma, doubled quotes, a line break), empty, quoted empty, of
-  // 7 bytes (the longest held whole), of 8, 14 and 70 bytes (hashed; 70 run past a scan
-  // block), ending on a comma or on a line break, and records of one field; shifted across
-  // the scan blocks and read in blocks of several sizes.
+TEST(Reader, EveryScanTakesTheKeyOfEachRecordsIdValue) {
+  // Ids unquoted, quoted (a comma, doubled quotes, a line break, a long one), empty, quoted
+  // empty, of 7 bytes (the longest held whole), of 8, 14 and 70 bytes (hashed; 70 run past a
+  // scan block), ending on a comma or on a line break, and records of one field; shifted
+  // across the scan blocks and read in blocks of several sizes. Each key is its value's.
   const std::string records = "100001,1,2\n\"a,b\",1\n\"say \"\"hi\"\"\",\"x\"\n\"two\r\nlines\",3\r\n,1,2\n\"\",5\n" +
-                              std::string(70, 'L') + ",1\n" + "episode-000017\n" + "x\"y,1\n1234567,2\n12345678\r\n7";
-  const std::vector<std::string> ids = {"100001", "\"a,b\"", "\"say \"\"hi\"\"\"", "\"two\r\nlines\"", "", "\"\"",
-                                        std::string(70, 'L'), "episode-000017", "x\"y", "1234567", "12345678", "7"};
+                              std::string(70, 'L') + ",1\n" + "episode-000017\n" + "x\"y,1\n1234567,2\n12345678\r\n" +
+                              "\"episode-000018\",1\n\"E7\"\n7";
+  const std::vector<std::string> ids = {"100001", "a,b", "say \"hi\"", "two\r\nlines", "", "",
+                                        std::string(70, 'L'), "episode-000017", "x\"y", "1234567", "12345678",
+                                        "episode-000018", "E7", "7"};
   const ScanChoice restore;
   for (const PlainScan scan : availablePlainScans()) {
     usePlainScan(scan);
@@ -333,7 +335,8 @@ TEST(Reader, EveryScanTakesTheKeyOfEachRecordsIdAsItStands) {
         ASSERT_EQ(file->idKeys.size(), ids.size()) << where;
         for (std::size_t r = 0; r < ids.size(); ++r) {
           EXPECT_EQ(file->idKeys[r], idKey(ids[r])) << where << " record " << r;
-          EXPECT_EQ(idBytes(file->records.record(r)->bytes()), ids[r]) << where << " record " << r;
+          std::string scratch;
+          EXPECT_EQ(idValue(file->records.record(r)->bytes(), scratch), ids[r]) << where << " record " << r;
         }
       }
     }

@@ -15,7 +15,8 @@ std::uint64_t keyInBlock(const std::string& id) {
   return idKeyInBlock(buffer.data(), id.size());
 }
 
-TEST(IdKey, WholeIdsAreEqualExactlyWhenTheirBytesAre) {
+TEST(IdKey, IdsAreEqualExactlyWhenTheirValuesAre) {
+  // Id fields as they stand in the file; quoted or not, a field's value is its id.
   struct Case {
     std::string a, b;
     bool equal;
@@ -24,22 +25,31 @@ TEST(IdKey, WholeIdsAreEqualExactlyWhenTheirBytesAre) {
       {"1", "1", true},
       {"1234567", "1234567", true},
       {"\"a,b\"", "\"a,b\"", true},
+      {"E1", "\"E1\"", true},
+      {"\"say \"\"hi\"\"\"", "say \"hi\"", true},
+      {"\"\"\"\"", "\"\"\"\"", true},  // the value is one double quote
+      {"episode-000017", "\"episode-000017\"", true},
+      {"\"two\nlines\"", "\"two\nlines\"", true},
       {"1", "01", false},
       {"1", " 1", false},
+      {"E1", "\"E1 \"", false},
       {"abc", "abd", false},
-      {"E1", "\"E1\"", false},  // quotes as they stand in the file
+      {"\"a\"\"b\"", "\"a\"\"\"\"b\"", false},
       {std::string("a\0", 2), "a", false},
-      {std::string("\0", 1), "", false},
+      {std::string("\0", 1), "\"\"", false},
       {"1234567", "1234568", false},
+      {"episode-000017", "\"episode-000018\"", false},
       {"\xC3\xA9", "\xC3\xA8", false},
   };
   for (const Case& c : cases) {
-    const std::uint64_t a = idKey(c.a);
-    const std::uint64_t b = idKey(c.b);
+    const std::uint64_t a = keyInBlock(c.a);
+    const std::uint64_t b = keyInBlock(c.b);
     EXPECT_EQ(a == b, c.equal) << c.a << " " << c.b;
-    EXPECT_LT(a, kFirstHashedIdKey) << c.a;
-    EXPECT_EQ(keyInBlock(c.a), a) << c.a;
-    EXPECT_EQ(keyInBlock(c.b), b) << c.b;
+    EXPECT_NE(a, 0u) << c.a;
+    // The key of a field is the key of its value, as a record's id gives it.
+    std::string scratch;
+    EXPECT_EQ(idKey(idValue(c.a + ",1", scratch)), a) << c.a;
+    EXPECT_EQ(idKey(idValue(c.b, scratch)), b) << c.b;
   }
 }
 
@@ -56,10 +66,12 @@ TEST(IdKey, WholeIdsKeepTheOrderOfLengthThenBytes) {
 
 TEST(IdKey, EmptyIdsAreNoIds) {
   EXPECT_EQ(idKey(""), 0u);
-  EXPECT_EQ(idKey("\"\""), 0u);
   EXPECT_EQ(keyInBlock(""), 0u);
   EXPECT_EQ(keyInBlock("\"\""), 0u);
-  EXPECT_NE(idKey("\"\"\"\""), 0u);  // a quoted double quote
+  // Values that are not empty, however little they hold.
+  EXPECT_NE(keyInBlock("\"\"\"\""), 0u);
+  EXPECT_NE(idKey("\"\""), 0u);
+  EXPECT_EQ(keyInBlock("\"\"\"\"\"\""), idKey("\"\""));
   EXPECT_NE(idKey("\""), 0u);
   EXPECT_NE(idKey(" "), 0u);
 }
@@ -82,7 +94,7 @@ TEST(IdKey, LongerIdsAreHashedFromEveryByte) {
   }
 }
 
-TEST(IdKey, IdBytesAreTheFirstFieldAsItStands) {
+TEST(IdKey, IdValueIsTheFirstFieldAsACsvReaderGivesIt) {
   struct Case {
     const char* name;
     std::string record;
@@ -93,13 +105,19 @@ TEST(IdKey, IdBytesAreTheFirstFieldAsItStands) {
       {"alone", "E17", "E17"},
       {"empty", ",1,2", ""},
       {"emptyRecord", "", ""},
-      {"quotedComma", "\"a,b\",1", "\"a,b\""},
-      {"doubledQuotes", "\"say \"\"hi\"\"\",1", "\"say \"\"hi\"\"\""},
-      {"lineBreakInQuotes", "\"two\nlines\",1", "\"two\nlines\""},
-      {"quotedEmpty", "\"\",1", "\"\""},
+      {"quoted", "\"E17\",1", "E17"},
+      {"quotedComma", "\"a,b\",1", "a,b"},
+      {"doubledQuotes", "\"say \"\"hi\"\"\",1", "say \"hi\""},
+      {"onlyAQuote", "\"\"\"\",1", "\""},
+      {"lineBreakInQuotes", "\"two\nlines\",1", "two\nlines"},
+      {"quotedEmpty", "\"\",1", ""},
+      {"quotedAlone", "\"a\"\"\"", "a\""},
       {"quoteInUnquotedIsText", "a\"b,1", "a\"b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(idBytes(c.record), c.id) << c.name;
+  for (const Case& c : cases) {
+    std::string scratch = "left over";
+    EXPECT_EQ(idValue(c.record, scratch), c.id) << c.name;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "fuzz/reference_reader.h"
@@ -11,6 +12,8 @@
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_writer.h"
 #include "episode_file/id_key.h"
+#include "episode_file/invalid_texts.h"
+#include "episode_file/valid_codes.h"
 #include "run/grouping_run.h"
 
 namespace qelvo::fuzz {
@@ -89,22 +92,22 @@ std::optional<std::string> checkRecords(const EpisodeFile& file, const Reference
       return "record " + std::to_string(r) + " is marked verbatim but is not";
     }
     if (file.idKeys.size() != table.size()) return std::string("id keys and records differ in length");
-    if (file.idKeys[r] != idKey(idBytes(record.bytes()))) {
+    // An id is the value the reference reader gives field 1.
+    if (file.idKeys[r] != idKey(want.empty() ? std::string_view() : std::string_view(want[0]))) {
       return "record " + std::to_string(r) + " has the wrong id key";
     }
   }
   return std::nullopt;
 }
 
-/// The summary's repeated ids against a plain count of every record's id as it stands.
-std::optional<std::string> checkRepeatedIds(const GroupingResult& result) {
+/// The summary's repeated ids against a plain count of every record's id, the value the
+/// reference reader gives its first field.
+std::optional<std::string> checkRepeatedIds(const GroupingResult& result, const ReferenceFile& expected) {
   std::map<std::string, std::uint64_t> counts;
   std::vector<std::string> firstSeen;  // every id, in the order of its first record
-  for (std::size_t r = 0; r < result.records.size(); ++r) {
-    const Result<StoredRecord> record = result.records.record(r);
-    if (!record) return "record " + std::to_string(r) + " cannot be read again: " + record.error().message();
-    const std::string id(idBytes(record->bytes()));
-    if (id.empty() || id == "\"\"") continue;
+  for (const std::vector<std::string>& fields : expected.records) {
+    const std::string id = fields.empty() ? std::string() : fields[0];
+    if (id.empty()) continue;
     if (counts[id]++ == 0) firstSeen.push_back(id);
   }
   std::vector<std::string> repeated;
@@ -126,6 +129,45 @@ std::optional<std::string> checkRepeatedIds(const GroupingResult& result) {
       return "repeated id " + std::to_string(i) + " is " + shown(id.id) + " held by " + std::to_string(id.count) +
              " records instead of " + shown(repeated[i]) + " held by " + std::to_string(counts[repeated[i]]);
     }
+  }
+  return std::nullopt;
+}
+
+/// The summary's most frequent invalid texts of each coded field and instrument against a
+/// plain count of the reference reader's fields, ranked the same way: by count, then by the
+/// record where each text occurs first (whose lines rise with it), then by text.
+std::optional<std::string> checkInvalidTexts(const GroupingResult& result, const ReferenceFile& expected) {
+  const auto isValid = [](std::size_t f, const std::string& text) {
+    if (text.size() != 1 || text[0] < '0' || text[0] > '9') return false;
+    return (kValidCodeForms[f] >> (text[0] - '0') & 1u) != 0;
+  };
+  std::vector<std::map<std::string, std::pair<std::uint64_t, std::size_t>>> found(InvalidTexts::kTallies);
+  for (std::size_t r = 0; r < expected.records.size(); ++r) {
+    const std::vector<std::string>& fields = expected.records[r];
+    for (std::size_t f = kFirstCodedField; f < fields.size(); ++f) {
+      if (fields[f].empty() || isValid(f, fields[f])) continue;
+      auto& [count, first] = found[InvalidTexts::tallyOf(f)][fields[f]];
+      if (count++ == 0) first = r;
+    }
+  }
+  const RunSummary& s = result.summary;
+  std::vector<const std::vector<TextCount>*> listed;
+  for (const CodedFieldSummary& coded : s.codedFields) listed.push_back(&coded.topInvalid);
+  for (const InstrumentSummary& instrument : s.instruments) listed.push_back(&instrument.topInvalid);
+  if (!s.invalidTextsComplete) return std::string("the invalid texts of a small file are not complete");
+  for (std::size_t t = 0; t < InvalidTexts::kTallies; ++t) {
+    std::vector<std::tuple<std::uint64_t, std::size_t, std::string>> ranked;
+    for (const auto& [text, counted] : found[t]) ranked.emplace_back(counted.first, counted.second, text);
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+      if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
+      return std::tie(std::get<1>(a), std::get<2>(a)) < std::tie(std::get<1>(b), std::get<2>(b));
+    });
+    if (ranked.size() > kSummaryExamples) ranked.resize(kSummaryExamples);
+    bool same = ranked.size() == listed[t]->size();
+    for (std::size_t i = 0; same && i < ranked.size(); ++i) {
+      same = std::get<2>(ranked[i]) == (*listed[t])[i].text && std::get<0>(ranked[i]) == (*listed[t])[i].count;
+    }
+    if (!same) return "the invalid texts of tally " + std::to_string(t) + " differ from a plain count";
   }
   return std::nullopt;
 }
@@ -221,7 +263,8 @@ std::optional<std::string> checkGrouping(std::string_view input) {
     const Result<GroupingResult> grouped = GroupingRun::group(std::move(file.value()), request);
     if (!grouped) return "grouping failed: " + grouped.error().message() + where;
     if (std::optional<std::string> defect = checkGrouped(grouped.value(), expected)) return *defect + where;
-    if (std::optional<std::string> defect = checkRepeatedIds(grouped.value())) return *defect + where;
+    if (std::optional<std::string> defect = checkRepeatedIds(grouped.value(), expected)) return *defect + where;
+    if (std::optional<std::string> defect = checkInvalidTexts(grouped.value(), expected)) return *defect + where;
     if (std::optional<std::string> defect = checkWritten(grouped.value(), expected)) return *defect + where;
   }
   return std::nullopt;

@@ -67,8 +67,9 @@ TEST(ReportJson, TheSmallExtractGivesTheDocumentedReport) {
 
 TEST(ReportJson, CarriesTheRepeatedIdsARunFound) {
   using test::sampleRecord;
-  const std::string content = sampleRecord("E1") + "\n" + sampleRecord("\"E,2\"") + "\n" + sampleRecord("E1") + "\n" +
-                              sampleRecord("\"E,2\"") + "\n" + sampleRecord("E3") + "\n";
+  // An id quoted in one record and not in another is one id, given as its value.
+  const std::string content = sampleRecord("E1") + "\n" + sampleRecord("\"E,2\"") + "\n" + sampleRecord("\"E1\"") +
+                              "\n" + sampleRecord("\"E,2\"") + "\n" + sampleRecord("E3") + "\n";
   Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv");
   ASSERT_TRUE(file.ok());
   const Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), RunRequest{});
@@ -77,7 +78,7 @@ TEST(ReportJson, CarriesTheRepeatedIdsARunFound) {
   const std::size_t ids = json.find("\"repeatedIds\": {");
   ASSERT_NE(ids, std::string::npos);
   for (const char* part : {"\"count\": 2,", "{\"id\": \"E1\", \"count\": 2, \"lines\": [1, 3]}",
-                           "{\"id\": \"\\\"E,2\\\"\", \"count\": 2, \"lines\": [2, 4]}"}) {
+                           "{\"id\": \"E,2\", \"count\": 2, \"lines\": [2, 4]}"}) {
     EXPECT_NE(json.find(part, ids), std::string::npos) << part;
   }
   EXPECT_NE(json.find("\"key\": \"repeatedIds\""), std::string::npos);

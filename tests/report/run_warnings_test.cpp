@@ -71,26 +71,29 @@ TEST(RunWarnings, NameWhatWasSeenAndWhatToDo) {
             "the setting and ageGroup fields (fields 2 and 4) of the extract");
 }
 
-TEST(RunWarnings, RepeatedIdsNameTheFirstAsItStandsAndItsLines) {
+TEST(RunWarnings, RepeatedIdsNameTheFirstByItsValueAndItsLines) {
   using test::sampleRecord;
   struct Case {
-    std::string first, second;  // ids: the first twice, then the second twice
+    std::string first, firstAgain, second;  // ids: the first (written two ways), then the second twice
     std::string message;
   };
   const Case cases[] = {
-      {"E7", "E8",
+      {"E7", "E7", "E8",
        "2 ids occur more than once (the first, \"E7\", on lines 1 and 4), though an id names one episode; check the "
        "extract for repeated records"},
-      {"\"E,7\"", "E8",
+      {"\"E7\"", "E7", "\"E8\"",
+       "2 ids occur more than once (the first, \"E7\", on lines 1 and 4), though an id names one episode; check the "
+       "extract for repeated records"},
+      {"\"E,7\"", "\"E,7\"", "E8",
        "2 ids occur more than once (the first, \"E,7\", on lines 1 and 4), though an id names one episode; check the "
        "extract for repeated records"},
-      {"\"say \"\"hi\"\"\"", "",
-       "1 id occurs more than once (the first, \"say \"\"hi\"\"\", on lines 1 and 4), though an id names one episode; "
+      {"\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\"", "",
+       "1 id occurs more than once (the first, \"say \"hi\"\", on lines 1 and 4), though an id names one episode; "
        "check the extract for repeated records"},
   };
   for (const Case& c : cases) {
-    const std::string content = sampleRecord(c.first) + "\n" + sampleRecord(c.second) + "\n\n" + sampleRecord(c.first) +
-                                "\n" + sampleRecord(c.second) + "\n";
+    const std::string content = sampleRecord(c.first) + "\n" + sampleRecord(c.second) + "\n\n" +
+                                sampleRecord(c.firstAgain) + "\n" + sampleRecord(c.second) + "\n";
     const std::vector<RunWarning> warnings = warningsOf(summaryOf(content));
     ASSERT_EQ(warnings.size(), 1u) << c.first;
     EXPECT_EQ(warnings[0].key, "repeatedIds");

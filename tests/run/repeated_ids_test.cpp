@@ -51,7 +51,8 @@ RunSummary searchedWithCollidingKeys(const std::vector<std::string>& records) {
   RunSummary summary;
   if (!file) return summary;
   std::vector<std::uint64_t> keys;
-  for (const std::string& record : records) keys.push_back(collidingKey(idBytes(record)));
+  std::string scratch;
+  for (const std::string& record : records) keys.push_back(collidingKey(idValue(record, scratch)));
   RepeatedIdSearch search(collidingKey);
   search.findKeys(keys, ColumnMemory::system());
   EXPECT_FALSE(search.resolve(file->records, summary).has_value());
@@ -99,7 +100,7 @@ TEST(RepeatedIdSearch, IdsThatShareAHashedKeyAreToldApartByTheirTexts) {
   }
 }
 
-/// The repeated ids of `content` as a plain reading of every record's id tells them.
+/// The repeated ids of `content` as a plain reading of every record's id value tells them.
 RunSummary plainlyCounted(const std::string& content) {
   Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv");
   EXPECT_TRUE(file.ok());
@@ -112,8 +113,11 @@ RunSummary plainlyCounted(const std::string& content) {
     const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
     EXPECT_TRUE(lined.has_value());
     if (!lined) return s;
-    const std::string id(idBytes(lined->record.bytes()));
-    if (id.empty() || id == "\"\"") continue;
+    // The id as a CSV reader gives it: the value of field 1.
+    std::string scratch;
+    const FieldText value = lined->record.fields(scratch)[field::id];
+    if (!value) continue;
+    const std::string id(*value);
     std::vector<std::uint64_t>& lines = linesOf[id];
     if (lines.empty()) order.push_back(id);
     lines.push_back(lined->line);
@@ -162,6 +166,13 @@ TEST(RepeatedIdSearch, FindsWhatAPlainCountFindsInAnyOrderOfRecords) {
   for (int i = 0; i < 20; ++i) {
     std::string& record = records[random() % records.size()];
     record = (i % 2 == 0 ? "" : "\"\"") + record.substr(record.find(','));
+  }
+  // Ids written unquoted in one record and quoted in another: one id.
+  for (int i = 0; i < 40; ++i) {
+    const std::string& from = records[random() % records.size()];
+    std::string& to = records[random() % records.size()];
+    if (from.starts_with('"') || to.starts_with('"') || from.starts_with(',')) continue;
+    to = "\"" + from.substr(0, from.find(',')) + "\"" + to.substr(to.find(','));
   }
   struct Order {
     const char* name;

@@ -215,17 +215,35 @@ TEST(RunSummary, InvalidTextsAreRankedAndCountedOnTheirFirstLine) {
   EXPECT_EQ(top[2].firstLine, 6u);
 }
 
-TEST(RunSummary, TextsOfManyInvalidRecordsComeFromTheFirstWhileCountsCoverAll) {
+TEST(RunSummary, InvalidTextsAreCountedOverEveryRecord) {
+  // 1,500 phases "x" first, then plain records, then 3,000 phases "y" and items "7" and
+  // "1.0" from record 100,001 on: the later texts outnumber the first.
   std::string content;
-  constexpr std::size_t kRecords = 1500;
-  for (std::size_t r = 0; r < kRecords; ++r) content += test::EpisodeLine().phase("x").text() + "\n";
+  constexpr std::size_t kRecords = 120'000;
+  for (std::size_t r = 0; r < kRecords; ++r) {
+    test::EpisodeLine line;
+    line.setting("1").ageGroup("2").phase("1");
+    if (r < 1500) line.phase("x");
+    if (r >= 100'000 && r < 103'000) line.phase("y").honos("1").honosItem(3, "7").honosItem(12, "1.0");
+    content += line.text() + "\n";
+  }
   const RunSummary s = summaryOf(content);
   const CodedFieldSummary& phase = s.codedFields[field::phase - kFirstCodedField];
-  EXPECT_EQ(phase.invalid, kRecords);
-  ASSERT_EQ(phase.topInvalid.size(), 1u);
-  EXPECT_LT(phase.topInvalid[0].count, kRecords);
-  EXPECT_GT(phase.topInvalid[0].count, 0u);
-  EXPECT_FALSE(s.invalidTextsComplete);
+  EXPECT_EQ(phase.invalid, 4500u);
+  ASSERT_EQ(phase.topInvalid.size(), 2u);
+  EXPECT_EQ(phase.topInvalid[0].text, "y");
+  EXPECT_EQ(phase.topInvalid[0].count, 3000u);
+  EXPECT_EQ(phase.topInvalid[0].firstLine, 100'001u);
+  EXPECT_EQ(phase.topInvalid[1].text, "x");
+  EXPECT_EQ(phase.topInvalid[1].count, 1500u);
+  const InstrumentSummary& honos = s.instruments[1];
+  ASSERT_EQ(honos.topInvalid.size(), 2u);
+  // Of equal counts, the text met first: both on one line, then by their texts.
+  EXPECT_EQ(honos.topInvalid[0].text, "1.0");
+  EXPECT_EQ(honos.topInvalid[1].text, "7");
+  EXPECT_EQ(honos.topInvalid[1].count, 3000u);
+  EXPECT_EQ(honos.topInvalid[1].firstLine, 100'001u);
+  EXPECT_TRUE(s.invalidTextsComplete);
 }
 
 struct ShownId {
@@ -283,15 +301,27 @@ TEST(RunSummary, RepeatedIdsWithTheirCountsAndLines) {
          return text;
        }(),
        1,
-       {{"\"E 9\"", 7, {1, 2, 3, 4, 5}}}},
+       {{"E 9", 7, {1, 2, 3, 4, 5}}}},
       {"empty ids are no ids",
        sampleRecord("") + "\n" + sampleRecord("\"\"") + "\n" + sampleRecord("") + "\n" + sampleRecord("\"\"") + "\n",
        0,
        {}},
-      {"quotes as they stand",
-       sampleRecord("E1") + "\n" + sampleRecord("\"E1\"") + "\n" + sampleRecord("\"E1\"") + "\n",
+      // Ids are values as a CSV reader gives them, however the file writes them.
+      {"quoted and unquoted, one id",
+       sampleRecord("E1") + "\n" + sampleRecord("\"E1\"") + "\n" + sampleRecord("\"E1 \"") + "\n" +
+           sampleRecord("\"E1\"") + "\n",
        1,
-       {{"\"E1\"", 2, {2, 3}}}},
+       {{"E1", 3, {1, 2, 4}}}},
+      {"doubled quotes and a quote in an unquoted id",
+       sampleRecord("\"say \"\"hi\"\"\"") + "\n" + sampleRecord("say \"hi\"") + "\n" + sampleRecord("a\"b") + "\n" +
+           sampleRecord("\"a\"\"b\"") + "\n",
+       2,
+       {{"say \"hi\"", 2, {1, 2}}, {"a\"b", 2, {3, 4}}}},
+      {"long ids quoted and not",
+       sampleRecord("\"episode-000017\"") + "\n" + sampleRecord("episode-000018") + "\n" +
+           sampleRecord("episode-000017") + "\n" + sampleRecord("\"episode-000018\"") + "\n",
+       2,
+       {{"episode-000017", 2, {1, 3}}, {"episode-000018", 2, {2, 4}}}},
       {"long ids",
        sampleRecord("episode-000017") + "\n" + sampleRecord("episode-000018") + "\n" +
            sampleRecord("episode-000017") + "\n",

@@ -179,16 +179,13 @@ def test_summary_has_the_figures_of_the_report(generated_clean, tmp_path):
 
 def test_summary_lines_are_record_numbers():
     # The example's ids hold line breaks: its report's lines are no record numbers. A repeated
-    # id is given as the file holds it, quoted where it needs quotes.
-    def as_in_file(text):
-        return '"' + text.replace('"', '""') + '"' if any(c in text for c in ',"\r\n') else text
-
+    # id is given as its value, as the frame holds it.
     frame = read_as_text(ROOT / "examples" / "input.csv")
     summary = qelvo.summarise(frame)
     examples = summary["repeatedIds"]["examples"]
     assert any("\n" in example["id"] for example in examples)
     for example in examples:
-        assert all(as_in_file(frame.iloc[line - 1, 0]) == example["id"] for line in example["lines"]), example
+        assert all(frame.iloc[line - 1, 0] == example["id"] for line in example["lines"]), example
 
 
 def test_group_file_as_qelvo_group(tmp_path):
