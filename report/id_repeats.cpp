@@ -19,20 +19,6 @@ std::uint64_t secondHash(std::string_view id) {
 
 }  // namespace
 
-std::string_view idValue(std::string_view record, std::string& scratch) {
-  const std::string_view bytes = idBytes(record);
-  if (bytes.empty() || bytes.front() != '"') return bytes;
-  const bool closed = bytes.size() >= 2 && bytes.back() == '"';
-  const std::string_view inner = bytes.substr(1, bytes.size() - (closed ? 2 : 1));
-  if (inner.find('"') == std::string_view::npos) return inner;
-  scratch.clear();
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    scratch.push_back(inner[i]);
-    if (inner[i] == '"') ++i;  // the second quote of a pair
-  }
-  return scratch;
-}
-
 Result<IdRepeats> IdRepeats::find(const EpisodeTable& records, KeyOf keyOf) {
   IdRepeats repeats;
   const std::size_t n = records.size();

@@ -14,11 +14,6 @@
 
 namespace qelvo {
 
-/// The id of a record as a CSV reader gives it: the value of its first field, without the
-/// quotes around it and with doubled quotes made single (into `scratch` when it has any).
-/// `"E7"` and `E7` are the same id; an empty value is no id.
-std::string_view idValue(std::string_view record, std::string& scratch);
-
 /// The records whose id (idValue) is held by more than one record, each with the lines of
 /// every record of its id.
 class IdRepeats {
