@@ -5,6 +5,7 @@
 #include <cpp11/declarations.hpp>
 #include <R_ext/Rdynload.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,56 @@
 using qelvo::embed::Records;
 
 namespace {
+
+void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
+/// A value of a column as the records take it: a text (empty when missing), a whole number
+/// or a number.
+struct Value {
+  enum class Kind : std::uint8_t { kText, kInteger, kNumber };
+  Kind kind = Kind::kText;
+  std::uint32_t size = 0;  // of the text; R's texts are shorter than 2^31 bytes
+  union {
+    const char* text = nullptr;
+    int integer;
+    double number;
+  };
+
+  static Value ofText(std::string_view view) {
+    Value value;
+    value.size = static_cast<std::uint32_t>(view.size());
+    value.text = view.data();
+    return value;
+  }
+  static Value ofInteger(int whole) {
+    Value value;
+    value.kind = Kind::kInteger;
+    value.integer = whole;
+    return value;
+  }
+  static Value ofNumber(double number) {
+    Value value;
+    value.kind = Kind::kNumber;
+    value.number = number;
+    return value;
+  }
+
+  /// The value as a text; a number's is written into `room`.
+  [[nodiscard]] std::string_view asText(Records::NumberText& room) const {
+    switch (kind) {
+      case Kind::kText: return {text, size};
+      case Kind::kInteger: return Records::integerText(integer, room);
+      case Kind::kNumber: return Records::numberText(number, room);  // NA and NaN are NaN: missing
+    }
+    return {};
+  }
+};
 
 /// One column of the caller's data, and how its values are read.
 class Column {
@@ -45,42 +96,60 @@ class Column {
 
   [[nodiscard]] R_xlen_t size() const { return Rf_xlength(values_); }
 
-  void put(R_xlen_t row, Records& records) const {
+  /// The values of rows [first, first + count) into out[0], out[stride], out[2 * stride] ...;
+  /// false when one of them is of no field (check() then says which). A column at a time, so
+  /// that each of R's vectors is read in order: row by row, the columns' vectors are too many
+  /// at once for the processor to fetch ahead.
+  bool values(R_xlen_t first, R_xlen_t count, Value* out, std::size_t stride) const {
     switch (kind_) {
       case Kind::kCharacter: {
-        const SEXP text = strings_ != nullptr ? strings_[row] : STRING_ELT(values_, row);
-        if (text == NA_STRING) {
-          records.missing();
-        } else {
-          records.text(utf8(text));
+        if (strings_ != nullptr) {
+          // The next block's part of the column, fetched while the other columns are read.
+          const R_xlen_t ahead = std::min(first + 2 * count, size());
+          for (R_xlen_t row = first + count; row < ahead; row += 8) prefetch(strings_ + row);
         }
-        return;
+        const SEXP missing = NA_STRING;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
+          const SEXP text = strings_ != nullptr ? strings_[first + i] : STRING_ELT(values_, first + i);
+          *out = text == missing ? Value() : Value::ofText(utf8(text));
+        }
+        return true;
       }
       case Kind::kFactor: {
-        const int level = INTEGER(values_)[row];
-        if (level == NA_INTEGER) {
-          records.missing();
-        } else {
-          records.text(levels_[static_cast<std::size_t>(level - 1)]);
+        const int* const levels = INTEGER(values_) + first;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
+          *out = levels[i] == NA_INTEGER ? Value() : Value::ofText(levels_[static_cast<std::size_t>(levels[i] - 1)]);
         }
-        return;
+        return true;
       }
       case Kind::kInteger: {
-        const int value = INTEGER(values_)[row];
-        if (value == NA_INTEGER) {
-          records.missing();
-        } else {
-          records.integer(value);
+        const int* const wholes = INTEGER(values_) + first;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
+          *out = wholes[i] == NA_INTEGER ? Value() : Value::ofInteger(wholes[i]);
         }
-        return;
+        return true;
       }
-      case Kind::kDouble:
-        records.number(REAL(values_)[row]);  // NA and NaN are NaN: missing
-        return;
-      case Kind::kLogical:
-        if (LOGICAL(values_)[row] != NA_LOGICAL) refuse("TRUE or FALSE in row " + std::to_string(row + 1));
-        records.missing();
-        return;
+      case Kind::kDouble: {
+        const double* const numbers = REAL(values_) + first;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) *out = Value::ofNumber(numbers[i]);
+        return true;
+      }
+      case Kind::kLogical: {
+        const int* const logicals = LOGICAL(values_) + first;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
+          if (logicals[i] != NA_LOGICAL) return false;
+          *out = Value();
+        }
+        return true;
+      }
+    }
+    return true;
+  }
+
+  /// Refuses the value of `row` if no field takes it.
+  void check(R_xlen_t row) const {
+    if (kind_ == Kind::kLogical && LOGICAL(values_)[row] != NA_LOGICAL) {
+      refuse("TRUE or FALSE in row " + std::to_string(row + 1));
     }
   }
 
@@ -130,10 +199,29 @@ std::vector<Column> columnsOf(SEXP values, SEXP names) {
 }
 
 void put(const std::vector<Column>& columns, R_xlen_t first, R_xlen_t end, Records& records) {
+  // Rows a block: their values, looked up a column at a time, stay in the processor's
+  // second-level cache until the records take them a row at a time.
+  constexpr R_xlen_t kBlockRows = 256;
+  const std::size_t width = columns.size();
+  std::vector<Value> block(static_cast<std::size_t>(std::min(kBlockRows, end - first)) * width);
+  std::vector<std::string_view> texts(width);
+  std::vector<Records::NumberText> rooms(width);
   const void* const vmax = vmaxget();  // what translating texts to UTF-8 allocated goes after the batch
-  for (R_xlen_t row = first; row < end; ++row) {
-    for (const Column& column : columns) column.put(row, records);
-    records.endRecord();
+  for (R_xlen_t start = first; start < end; start += kBlockRows) {
+    const R_xlen_t rows = std::min(kBlockRows, end - start);
+    bool taken = true;
+    for (std::size_t c = 0; c < width; ++c) taken = columns[c].values(start, rows, block.data() + c, width) && taken;
+    if (!taken) {
+      // The refusal names the first value of no field in the order of the records.
+      for (R_xlen_t row = start; row < start + rows; ++row) {
+        for (const Column& column : columns) column.check(row);
+      }
+    }
+    for (R_xlen_t row = 0; row < rows; ++row) {
+      const Value* const record = block.data() + static_cast<std::size_t>(row) * width;
+      for (std::size_t c = 0; c < width; ++c) texts[c] = record[c].asText(rooms[c]);
+      records.record(texts);
+    }
   }
   vmaxset(vmax);
 }
