@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,46 +28,11 @@ void prefetch(const void* address) {
 #endif
 }
 
-/// A value of a column as the records take it: a text (empty when missing), a whole number
-/// or a number.
-struct Value {
-  enum class Kind : std::uint8_t { kText, kInteger, kNumber };
-  Kind kind = Kind::kText;
-  std::uint32_t size = 0;  // of the text; R's texts are shorter than 2^31 bytes
-  union {
-    const char* text = nullptr;
-    int integer;
-    double number;
-  };
-
-  static Value ofText(std::string_view view) {
-    Value value;
-    value.size = static_cast<std::uint32_t>(view.size());
-    value.text = view.data();
-    return value;
-  }
-  static Value ofInteger(int whole) {
-    Value value;
-    value.kind = Kind::kInteger;
-    value.integer = whole;
-    return value;
-  }
-  static Value ofNumber(double number) {
-    Value value;
-    value.kind = Kind::kNumber;
-    value.number = number;
-    return value;
-  }
-
-  /// The value as a text; a number's is written into `room`.
-  [[nodiscard]] std::string_view asText(Records::NumberText& room) const {
-    switch (kind) {
-      case Kind::kText: return {text, size};
-      case Kind::kInteger: return Records::integerText(integer, room);
-      case Kind::kNumber: return Records::numberText(number, room);  // NA and NaN are NaN: missing
-    }
-    return {};
-  }
+/// What a column of numbers needs to give a block of texts: the texts one after the other,
+/// and where each ends.
+struct NumberTexts {
+  std::string texts;
+  std::vector<std::size_t> ends;
 };
 
 /// One column of the caller's data, and how its values are read.
@@ -96,11 +62,13 @@ class Column {
 
   [[nodiscard]] R_xlen_t size() const { return Rf_xlength(values_); }
 
-  /// The values of rows [first, first + count) into out[0], out[stride], out[2 * stride] ...;
-  /// false when one of them is of no field (check() then says which). A column at a time, so
-  /// that each of R's vectors is read in order: row by row, the columns' vectors are too many
-  /// at once for the processor to fetch ahead.
-  bool values(R_xlen_t first, R_xlen_t count, Value* out, std::size_t stride) const {
+  /// The values of rows [first, first + count), as texts, into out[0], out[stride],
+  /// out[2 * stride] ...; a number's text is kept in `numbers`. False when one of them is of
+  /// no field (check() then says which). A column at a time, so that each of R's vectors is
+  /// read in order: row by row, the columns' vectors are too many at once for the processor
+  /// to fetch ahead.
+  bool values(R_xlen_t first, R_xlen_t count, std::string_view* out, std::size_t stride,
+              NumberTexts& numbers) const {
     switch (kind_) {
       case Kind::kCharacter: {
         if (strings_ != nullptr) {
@@ -111,34 +79,36 @@ class Column {
         const SEXP missing = NA_STRING;
         for (R_xlen_t i = 0; i < count; ++i, out += stride) {
           const SEXP text = strings_ != nullptr ? strings_[first + i] : STRING_ELT(values_, first + i);
-          *out = text == missing ? Value() : Value::ofText(utf8(text));
+          *out = text == missing ? std::string_view() : utf8(text);
         }
         return true;
       }
       case Kind::kFactor: {
         const int* const levels = INTEGER(values_) + first;
         for (R_xlen_t i = 0; i < count; ++i, out += stride) {
-          *out = levels[i] == NA_INTEGER ? Value() : Value::ofText(levels_[static_cast<std::size_t>(levels[i] - 1)]);
+          *out = levels[i] == NA_INTEGER ? std::string_view() : levels_[static_cast<std::size_t>(levels[i] - 1)];
         }
         return true;
       }
       case Kind::kInteger: {
         const int* const wholes = INTEGER(values_) + first;
-        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
-          *out = wholes[i] == NA_INTEGER ? Value() : Value::ofInteger(wholes[i]);
-        }
+        numberTexts(count, out, stride, numbers, [wholes](R_xlen_t i, Records::NumberText& room) {
+          return wholes[i] == NA_INTEGER ? std::string_view() : Records::integerText(wholes[i], room);
+        });
         return true;
       }
       case Kind::kDouble: {
-        const double* const numbers = REAL(values_) + first;
-        for (R_xlen_t i = 0; i < count; ++i, out += stride) *out = Value::ofNumber(numbers[i]);
+        const double* const reals = REAL(values_) + first;
+        numberTexts(count, out, stride, numbers, [reals](R_xlen_t i, Records::NumberText& room) {
+          return Records::numberText(reals[i], room);  // NA and NaN are NaN: missing
+        });
         return true;
       }
       case Kind::kLogical: {
         const int* const logicals = LOGICAL(values_) + first;
         for (R_xlen_t i = 0; i < count; ++i, out += stride) {
           if (logicals[i] != NA_LOGICAL) return false;
-          *out = Value();
+          *out = std::string_view();
         }
         return true;
       }
@@ -167,6 +137,26 @@ class Column {
     // A translated copy lasts only until the batch ends (vmaxset): not remembered.
     if (converted == CHAR(text)) seen = {text, view};
     return view;
+  }
+
+  /// The texts of `count` numbers, textOf(i, room) of each, kept in `numbers`.
+  template <class TextOf>
+  static void numberTexts(R_xlen_t count, std::string_view* out, std::size_t stride, NumberTexts& numbers,
+                          TextOf textOf) {
+    numbers.texts.clear();
+    numbers.ends.resize(static_cast<std::size_t>(count));
+    Records::NumberText room;
+    for (R_xlen_t i = 0; i < count; ++i) {
+      numbers.texts += textOf(i, room);
+      numbers.ends[static_cast<std::size_t>(i)] = numbers.texts.size();
+    }
+    // Pointed at only now: the texts may have moved while they grew.
+    std::size_t begin = 0;
+    for (const std::size_t end : numbers.ends) {
+      *out = std::string_view(numbers.texts).substr(begin, end - begin);
+      out += stride;
+      begin = end;
+    }
   }
 
   [[noreturn]] void refuse(const std::string& what) const {
@@ -203,24 +193,23 @@ void put(const std::vector<Column>& columns, R_xlen_t first, R_xlen_t end, Recor
   // second-level cache until the records take them a row at a time.
   constexpr R_xlen_t kBlockRows = 256;
   const std::size_t width = columns.size();
-  std::vector<Value> block(static_cast<std::size_t>(std::min(kBlockRows, end - first)) * width);
-  std::vector<std::string_view> texts(width);
-  std::vector<Records::NumberText> rooms(width);
+  std::vector<std::string_view> block(static_cast<std::size_t>(std::min(kBlockRows, end - first)) * width);
+  std::vector<NumberTexts> numbers(width);
   const void* const vmax = vmaxget();  // what translating texts to UTF-8 allocated goes after the batch
   for (R_xlen_t start = first; start < end; start += kBlockRows) {
     const R_xlen_t rows = std::min(kBlockRows, end - start);
     bool taken = true;
-    for (std::size_t c = 0; c < width; ++c) taken = columns[c].values(start, rows, block.data() + c, width) && taken;
+    for (std::size_t c = 0; c < width; ++c) {
+      taken = columns[c].values(start, rows, block.data() + c, width, numbers[c]) && taken;
+    }
     if (!taken) {
       // The refusal names the first value of no field in the order of the records.
       for (R_xlen_t row = start; row < start + rows; ++row) {
         for (const Column& column : columns) column.check(row);
       }
     }
-    for (R_xlen_t row = 0; row < rows; ++row) {
-      const Value* const record = block.data() + static_cast<std::size_t>(row) * width;
-      for (std::size_t c = 0; c < width; ++c) texts[c] = record[c].asText(rooms[c]);
-      records.record(texts);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(rows); ++row) {
+      records.record(std::span(block).subspan(row * width, width));
     }
   }
   vmaxset(vmax);
