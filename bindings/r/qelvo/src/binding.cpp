@@ -42,7 +42,9 @@ class Column {
     const bool factor = Rf_isFactor(values);
     if (factor) {
       const SEXP levels = Rf_getAttrib(values, R_LevelsSymbol);
-      for (R_xlen_t i = 0; i < Rf_xlength(levels); ++i) levels_.emplace_back(Rf_translateCharUTF8(STRING_ELT(levels, i)));
+      for (R_xlen_t i = 0; i < Rf_xlength(levels); ++i) {
+        levels_.emplace_back(Rf_translateCharUTF8(STRING_ELT(levels, i)));
+      }
       kind_ = Kind::kFactor;
     } else if (Rf_isObject(values)) {
       refuse("a column of class " + std::string(CHAR(STRING_ELT(Rf_getAttrib(values, R_ClassSymbol), 0))));
