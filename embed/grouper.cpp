@@ -1,6 +1,7 @@
 #include "embed/grouper.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -180,24 +181,19 @@ void Records::quotedWhereNeeded(std::string_view value) {
   csv_ += '"';
 }
 
-void Records::integer(std::int64_t value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+std::string_view Records::integerText(std::int64_t value, NumberText& room) {
+  const auto end = std::to_chars(room, room + sizeof room, value).ptr;
+  return {room, static_cast<std::size_t>(end - room)};
 }
 
-void Records::number(double value) {
-  if (std::isnan(value)) {
-    missing();
-    return;
-  }
+std::string_view Records::numberText(double value, NumberText& room) {
+  if (std::isnan(value)) return {};
   // A whole number in fixed notation has all its digits and no point: "3", not "3.0".
-  char digits[400];
   const bool whole = std::isfinite(value) && std::trunc(value) == value;
   if (whole && value == 0) value = 0;  // -0.0 is the integer 0
-  const auto end = whole ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr
-                         : std::to_chars(digits, digits + sizeof digits, value).ptr;
-  text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  const auto end = whole ? std::to_chars(room, room + sizeof room, value, std::chars_format::fixed).ptr
+                         : std::to_chars(room, room + sizeof room, value).ptr;
+  return {room, static_cast<std::size_t>(end - room)};
 }
 
 void Records::endRecord() {
@@ -210,6 +206,45 @@ void Records::endRecord() {
     breaks_.emplace_back(records_, breaksBefore_);
     breaksInRecord_ = 0;
   }
+  ++records_;
+}
+
+void Records::record(std::span<const std::string_view> values) {
+  if (values_ != 0 || values.size() != kFieldsPerRecord) {
+    throw std::logic_error("a whole record takes 59 values at the start of a record");
+  }
+  // The characters that put a text in double quotes; the first text of all is also quoted
+  // when it could be read as a byte-order mark, so the first record takes the other way.
+  static constexpr std::array<bool, 256> kQuoted = [] {
+    std::array<bool, 256> quoted{};
+    for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
+    return quoted;
+  }();
+  const auto valueByValue = [&] {
+    for (const std::string_view value : values) text(value);
+    endRecord();
+  };
+  const std::size_t start = csv_.size();
+  if (start == 0) return valueByValue();
+  std::size_t size = kFieldsPerRecord;  // the values and a comma or the line's end after each
+  for (const std::string_view value : values) size += value.size();
+  csv_.resize(start + size);
+  char* out = csv_.data() + start;
+  for (const std::string_view value : values) {
+    bool quoted = false;
+    for (const char c : value) quoted |= kQuoted[static_cast<unsigned char>(c)];
+    if (quoted) {
+      csv_.resize(start);
+      return valueByValue();
+    }
+    if (value.size() == 1) {
+      *out++ = value[0];
+    } else {
+      out = std::copy(value.begin(), value.end(), out);
+    }
+    *out++ = ',';
+  }
+  out[-1] = '\n';
   ++records_;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,8 +56,8 @@ const std::vector<std::string>& classCodes();
 std::vector<std::size_t> findColumns(const std::vector<std::string>& columns,
                                      const std::map<std::string, std::string>& mapping = {});
 
-/// Records put together a value at a time, each value as an episode file would hold it.
-/// A record takes 59 values in record order, then endRecord().
+/// Records put together a value or a record at a time, each value as an episode file would
+/// hold it. A record takes 59 values in record order, then endRecord().
 class Records {
  public:
   /// Most records handed to classify() at once by the bindings: their codes need no more
@@ -75,13 +76,29 @@ class Records {
     }
   }
   /// A whole number: its decimal text.
-  void integer(std::int64_t value);
+  void integer(std::int64_t value) {
+    NumberText room;
+    text(integerText(value, room));
+  }
   /// A number: NaN is a missing value, a whole number its integer's decimal text, any
   /// other its shortest text that reads back as it ("2.5", "inf").
-  void number(double value);
+  void number(double value) {
+    NumberText room;
+    text(numberText(value, room));
+  }
   void missing() { separate(); }
   /// Ends the record; throws std::logic_error unless it took 59 values.
   void endRecord();
+
+  /// A whole record in one call: the same as text() of each of its 59 values and then
+  /// endRecord(). Throws std::logic_error unless it is given 59 values at the start of a record.
+  void record(std::span<const std::string_view> values);
+
+  /// Room for the text of any number.
+  using NumberText = char[400];
+  /// The text that integer() and number() put for `value`, written into `room` (empty for NaN).
+  static std::string_view integerText(std::int64_t value, NumberText& room);
+  static std::string_view numberText(double value, NumberText& room);
 
   [[nodiscard]] std::size_t size() const { return records_; }
   void clear();

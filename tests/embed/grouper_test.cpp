@@ -118,6 +118,52 @@ TEST(EmbeddedGrouper, ARecordTakesExactly59Values) {
   EXPECT_EQ(records.size(), 1u);
 }
 
+TEST(EmbeddedGrouper, AWholeRecordIsWrittenAsItsValuesOneByOne) {
+  // Each case is a run of records; the id and the last field of each vary, the rest are codes.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> records;  // id and last field
+  };
+  const Case cases[] = {
+      {"plain texts", {{"100000", "3"}, {"7", ""}, {"", "12"}}},
+      {"a byte-order mark first", {{"\xEF\xBB\xBF" "7", "1"}, {"\xEF\xBB\xBF" "8", "1"}}},
+      {"a comma and a double quote", {{"1", "1"}, {"a,b", "say \"1\""}, {"2", "2"}}},
+      {"line breaks", {{"1", "1"}, {"a\nb", "c\r\nd"}, {"e\rf", "2"}, {"3", "3"}}},
+      {"no plain character", {{"1", "1"}, {",", "\""}, {"\r", "\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Records byValue;
+    Records whole;
+    for (const auto& [id, last] : c.records) {
+      std::vector<std::string_view> values(59, "");
+      values[0] = id;
+      values[1] = "2";
+      values[58] = last;
+      for (const std::string_view value : values) byValue.text(value);
+      byValue.endRecord();
+      whole.record(values);
+    }
+    EXPECT_EQ(whole.csv(), byValue.csv());
+    EXPECT_EQ(whole.size(), byValue.size());
+    for (std::uint64_t line = 1; line <= 8; ++line) EXPECT_EQ(whole.recordOnLine(line), byValue.recordOnLine(line));
+  }
+}
+
+TEST(EmbeddedGrouper, AWholeRecordTakes59ValuesAtTheStartOfARecord) {
+  const std::vector<std::string_view> short58(58, "1");
+  const std::vector<std::string_view> full(59, "1");
+  Records records;
+  EXPECT_THROW(records.record(short58), std::logic_error);
+  records.text("1");
+  EXPECT_THROW(records.record(full), std::logic_error);
+  for (int f = 1; f < 59; ++f) records.text("1");
+  records.endRecord();
+  records.record(full);
+  EXPECT_EQ(records.size(), 2u);
+  EXPECT_EQ(records.csv().substr(records.csv().size() / 2), records.csv().substr(0, records.csv().size() / 2));
+}
+
 TEST(EmbeddedGrouper, QuotedTextsReachTheStagesAsGiven) {
   // A setting of "1" after a comma and a quote in the id: the record is grouped, not split.
   Records records;

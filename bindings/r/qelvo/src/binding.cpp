@@ -5,10 +5,12 @@
 #include <cpp11/declarations.hpp>
 #include <R_ext/Rdynload.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,21 @@ using qelvo::embed::Records;
 
 namespace {
 
+void prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(address);
+#else
+  static_cast<void>(address);
+#endif
+}
+
+/// What a column of numbers needs to give a block of texts: the texts one after the other,
+/// and where each ends.
+struct NumberTexts {
+  std::string texts;
+  std::vector<std::size_t> ends;
+};
+
 /// One column of the caller's data, and how its values are read.
 class Column {
  public:
@@ -25,7 +42,9 @@ class Column {
     const bool factor = Rf_isFactor(values);
     if (factor) {
       const SEXP levels = Rf_getAttrib(values, R_LevelsSymbol);
-      for (R_xlen_t i = 0; i < Rf_xlength(levels); ++i) levels_.emplace_back(Rf_translateCharUTF8(STRING_ELT(levels, i)));
+      for (R_xlen_t i = 0; i < Rf_xlength(levels); ++i) {
+        levels_.emplace_back(Rf_translateCharUTF8(STRING_ELT(levels, i)));
+      }
       kind_ = Kind::kFactor;
     } else if (Rf_isObject(values)) {
       refuse("a column of class " + std::string(CHAR(STRING_ELT(Rf_getAttrib(values, R_ClassSymbol), 0))));
@@ -45,42 +64,64 @@ class Column {
 
   [[nodiscard]] R_xlen_t size() const { return Rf_xlength(values_); }
 
-  void put(R_xlen_t row, Records& records) const {
+  /// The values of rows [first, first + count), as texts, into out[0], out[stride],
+  /// out[2 * stride] ...; a number's text is kept in `numbers`. False when one of them is of
+  /// no field (check() then says which). A column at a time, so that each of R's vectors is
+  /// read in order: row by row, the columns' vectors are too many at once for the processor
+  /// to fetch ahead.
+  bool values(R_xlen_t first, R_xlen_t count, std::string_view* out, std::size_t stride,
+              NumberTexts& numbers) const {
     switch (kind_) {
       case Kind::kCharacter: {
-        const SEXP text = strings_ != nullptr ? strings_[row] : STRING_ELT(values_, row);
-        if (text == NA_STRING) {
-          records.missing();
-        } else {
-          records.text(utf8(text));
+        if (strings_ != nullptr) {
+          // The next block's part of the column, fetched while the other columns are read.
+          const R_xlen_t ahead = std::min(first + 2 * count, size());
+          for (R_xlen_t row = first + count; row < ahead; row += 8) prefetch(strings_ + row);
         }
-        return;
+        const SEXP missing = NA_STRING;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
+          const SEXP text = strings_ != nullptr ? strings_[first + i] : STRING_ELT(values_, first + i);
+          *out = text == missing ? std::string_view() : utf8(text);
+        }
+        return true;
       }
       case Kind::kFactor: {
-        const int level = INTEGER(values_)[row];
-        if (level == NA_INTEGER) {
-          records.missing();
-        } else {
-          records.text(levels_[static_cast<std::size_t>(level - 1)]);
+        const int* const levels = INTEGER(values_) + first;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
+          *out = levels[i] == NA_INTEGER ? std::string_view() : levels_[static_cast<std::size_t>(levels[i] - 1)];
         }
-        return;
+        return true;
       }
       case Kind::kInteger: {
-        const int value = INTEGER(values_)[row];
-        if (value == NA_INTEGER) {
-          records.missing();
-        } else {
-          records.integer(value);
-        }
-        return;
+        const int* const wholes = INTEGER(values_) + first;
+        numberTexts(count, out, stride, numbers, [wholes](R_xlen_t i, Records::NumberText& room) {
+          return wholes[i] == NA_INTEGER ? std::string_view() : Records::integerText(wholes[i], room);
+        });
+        return true;
       }
-      case Kind::kDouble:
-        records.number(REAL(values_)[row]);  // NA and NaN are NaN: missing
-        return;
-      case Kind::kLogical:
-        if (LOGICAL(values_)[row] != NA_LOGICAL) refuse("TRUE or FALSE in row " + std::to_string(row + 1));
-        records.missing();
-        return;
+      case Kind::kDouble: {
+        const double* const reals = REAL(values_) + first;
+        numberTexts(count, out, stride, numbers, [reals](R_xlen_t i, Records::NumberText& room) {
+          return Records::numberText(reals[i], room);  // NA and NaN are NaN: missing
+        });
+        return true;
+      }
+      case Kind::kLogical: {
+        const int* const logicals = LOGICAL(values_) + first;
+        for (R_xlen_t i = 0; i < count; ++i, out += stride) {
+          if (logicals[i] != NA_LOGICAL) return false;
+          *out = std::string_view();
+        }
+        return true;
+      }
+    }
+    return true;
+  }
+
+  /// Refuses the value of `row` if no field takes it.
+  void check(R_xlen_t row) const {
+    if (kind_ == Kind::kLogical && LOGICAL(values_)[row] != NA_LOGICAL) {
+      refuse("TRUE or FALSE in row " + std::to_string(row + 1));
     }
   }
 
@@ -98,6 +139,26 @@ class Column {
     // A translated copy lasts only until the batch ends (vmaxset): not remembered.
     if (converted == CHAR(text)) seen = {text, view};
     return view;
+  }
+
+  /// The texts of `count` numbers, textOf(i, room) of each, kept in `numbers`.
+  template <class TextOf>
+  static void numberTexts(R_xlen_t count, std::string_view* out, std::size_t stride, NumberTexts& numbers,
+                          TextOf textOf) {
+    numbers.texts.clear();
+    numbers.ends.resize(static_cast<std::size_t>(count));
+    Records::NumberText room;
+    for (R_xlen_t i = 0; i < count; ++i) {
+      numbers.texts += textOf(i, room);
+      numbers.ends[static_cast<std::size_t>(i)] = numbers.texts.size();
+    }
+    // Pointed at only now: the texts may have moved while they grew.
+    std::size_t begin = 0;
+    for (const std::size_t end : numbers.ends) {
+      *out = std::string_view(numbers.texts).substr(begin, end - begin);
+      out += stride;
+      begin = end;
+    }
   }
 
   [[noreturn]] void refuse(const std::string& what) const {
@@ -130,10 +191,28 @@ std::vector<Column> columnsOf(SEXP values, SEXP names) {
 }
 
 void put(const std::vector<Column>& columns, R_xlen_t first, R_xlen_t end, Records& records) {
+  // Rows a block: their values, looked up a column at a time, stay in the processor's
+  // second-level cache until the records take them a row at a time.
+  constexpr R_xlen_t kBlockRows = 256;
+  const std::size_t width = columns.size();
+  std::vector<std::string_view> block(static_cast<std::size_t>(std::min(kBlockRows, end - first)) * width);
+  std::vector<NumberTexts> numbers(width);
   const void* const vmax = vmaxget();  // what translating texts to UTF-8 allocated goes after the batch
-  for (R_xlen_t row = first; row < end; ++row) {
-    for (const Column& column : columns) column.put(row, records);
-    records.endRecord();
+  for (R_xlen_t start = first; start < end; start += kBlockRows) {
+    const R_xlen_t rows = std::min(kBlockRows, end - start);
+    bool taken = true;
+    for (std::size_t c = 0; c < width; ++c) {
+      taken = columns[c].values(start, rows, block.data() + c, width, numbers[c]) && taken;
+    }
+    if (!taken) {
+      // The refusal names the first value of no field in the order of the records.
+      for (R_xlen_t row = start; row < start + rows; ++row) {
+        for (const Column& column : columns) column.check(row);
+      }
+    }
+    for (std::size_t row = 0; row < static_cast<std::size_t>(rows); ++row) {
+      records.record(std::span(block).subspan(row * width, width));
+    }
   }
   vmaxset(vmax);
 }
