@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/sha256.h"
 #include "report/id_repeats.h"
+#include "report/report_text.h"
 
 namespace qelvo {
 
@@ -95,32 +96,12 @@ class CsvOut {
 /// escaped so that the sentence stays one line, cut after kQuotedValueBytes (never inside a
 /// UTF-8 character).
 std::string quotedText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::size_t keep = text.size();
   if (keep > kQuotedValueBytes) {
     keep = kQuotedValueBytes;
     while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
   }
-  std::string out = "\"";
-  for (const char c : text.substr(0, keep)) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0x0F];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
+  std::string out = quotedOnOneLine(text.substr(0, keep));
   if (keep < text.size()) out += "\xE2\x80\xA6 (" + std::to_string(text.size()) + " bytes)";
   return out;
 }

@@ -9,6 +9,7 @@
 #include "classification/record_measures.h"
 #include "episode_file/line_breaks.h"
 #include "report/number_format.h"
+#include "report/report_text.h"
 
 namespace qelvo {
 
@@ -166,33 +167,7 @@ RecordExplanation explainRecord(const CodeColumns& codes, const RecordAtLine& at
 
 namespace {
 
-/// A text as read, in double quotes, with its control characters, quotes and backslashes
-/// escaped so that it stays on one line and shows what it holds.
-std::string inQuotes(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          const auto byte = static_cast<unsigned char>(c);
-          out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0x0F];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + '"';
-}
-
-std::string asReadText(const FieldExplanation& f) { return f.asRead ? inQuotes(*f.asRead) : "(missing)"; }
+std::string asReadText(const FieldExplanation& f) { return f.asRead ? quotedOnOneLine(*f.asRead) : "(missing)"; }
 
 /// A number as the README's weight table writes it: "1", "1.2", "0.8571". Weights, factors,
 /// thresholds and scores have at most five decimals, so rounding to six drops only the

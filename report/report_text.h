@@ -28,6 +28,11 @@ void forEachShownPart(std::string_view text, const std::function<void(std::strin
 /// `text` for a line of plain text, each mark in square brackets ("two[LF]lines").
 std::string shownPlainText(std::string_view text);
 
+/// `text` as read, in double quotes, for a sentence: line breaks, tabs, quotes and
+/// backslashes escaped as in C ("\n", "\"", "\\") and the other control characters as
+/// "\x1f", so that it stays on one line and shows every byte it holds.
+std::string quotedOnOneLine(std::string_view text);
+
 /// Appends `text` as a JSON string, quotes included: valid UTF-8 (see above), with '"', '\'
 /// and the control characters U+0000 to U+001F escaped.
 void appendJsonString(std::string& out, std::string_view text);
