@@ -57,6 +57,7 @@ Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const In
     }
     RunRequest request;
     request.inputPath = inputPath;
+    request.keepRecordMarks = true;
     Result<GroupingResult> run = GroupingRun::group(std::move(file.value()), request, std::move(memory));
     if (!run) return run.error();
     return writeProblemList(run.value(), path);
@@ -74,6 +75,17 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   run.stop = request.stop;
   // The reports name the files by their digests; a run without them pays nothing for them.
   run.fileDigests = request.report;
+  // The problem list is made as the grouped file is written, from the records that the
+  // run marked.
+  run.keepRecordMarks = request.problems;
+  std::optional<ProblemList> problemList;
+  const std::string problemsPath = problemListPath(request.inputPath, request.outputPath);
+  if (request.problems) {
+    run.visitWhileWriting = [&](const GroupingResult& grouped) -> RecordVisitor* {
+      problemList.emplace(grouped, problemsPath);
+      return &*problemList;
+    };
+  }
 
   FileRunOutcome outcome;
   if (!request.outputFolder.empty()) {
@@ -98,7 +110,7 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   outcome.info.input = result->input;
   outcome.info.grouped = result->grouped;
   if (request.problems) {
-    Result<WrittenFile> list = writeProblemList(result.value(), problemListPath(request.inputPath, request.outputPath));
+    Result<WrittenFile> list = problemList ? problemList->finish() : writeProblemList(result.value(), problemsPath);
     if (!list) {
       outcome.reportFailure = list.error();
     } else {

@@ -495,6 +495,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   bool lineBreakSeen = false;
   bool afterRecord = false;  // the scan stands on the line break that ends a record
   std::uint64_t line = 1;    // physical line where the scan stands
+  std::uint64_t lastRecordLine = 0;
   std::size_t row = 0;
   ReadFacts& facts = file.facts;
   for (;;) {
@@ -562,6 +563,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
                                                                     : EpisodeTable::kVerbatim;
       table.add(block.offsetOf(p), kind);
       if (row == 0) facts.firstRecordLine = recordLine;
+      lastRecordLine = recordLine;
       if (scan->fields < kFieldCount) {
         ++facts.shortRecords;
         if (scan->fields == 1) {
@@ -583,6 +585,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
 
   file.codes.setRows(row);
   file.idKeys.resize(row);
+  facts.lastRecordLine = lastRecordLine;
   if (digest) {
     const std::optional<platform::Sha256Digest> sum = digest->finish();
     if (!sum) {

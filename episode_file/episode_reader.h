@@ -20,6 +20,7 @@ struct ReadFacts {
   std::uint64_t singleFieldWithSemicolon = 0;
   std::uint64_t singleFieldWithTab = 0;
   std::uint64_t firstRecordLine = 0;  // 0 without records
+  std::uint64_t lastRecordLine = 0;   // where the last record starts; 0 without records
 };
 
 /// What reading an episode file yields: the records as read, the code form of their

@@ -121,7 +121,10 @@ std::optional<EpisodeTable::Walk::LinedRecord> EpisodeTable::Walk::nextWithLine(
   });
   if (!record) return std::nullopt;
   const std::uint64_t line = line_;
-  line_ += countLineBreaks(record->bytes().data(), record->bytes().data() + record->bytes().size());
+  // Only a quoted field holds a line break inside a record.
+  if (table_->kind(index_ - 1) == kQuoted) {
+    line_ += countLineBreaks(record->bytes().data(), record->bytes().data() + record->bytes().size());
+  }
   return LinedRecord{*record, line};
 }
 

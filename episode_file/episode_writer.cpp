@@ -118,22 +118,35 @@ void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_
 }
 
 /// Appends every grouped line to `out`, handing `out` to `flush` whenever it has grown past
-/// kFlushSize; stops early when `flush` returns false. Fails when the episode file cannot be
-/// read again or has changed since it was read.
+/// kFlushSize; stops early when `flush` returns false. Shows each record to `visitor`, when
+/// there is one. Fails when the episode file cannot be read again or has changed since it
+/// was read.
 template <class Text, class Flush>
 std::optional<RunError> appendLines(const EpisodeTable& records, std::span<const ClassCode> codes, Text& out,
-                                    Flush&& flush) {
+                                    Flush&& flush, RecordVisitor* visitor = nullptr) {
   std::string scratch;
   if (records.hasByteOrderMark()) out.append("\xEF\xBB\xBF");
   const std::string_view lineBreak = records.lineBreak();
   EpisodeTable::Walk walk = records.walk();
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::optional<EpisodeRecord> record = walk.next();
-    if (!record) return walk.failure();
-    appendLine(*record, codes[i], lineBreak, scratch, out);
-    if (out.size() >= kFlushSize && !flush(out)) return std::nullopt;
+  if (visitor == nullptr) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::optional<EpisodeRecord> record = walk.next();
+      if (!record) return walk.failure();
+      appendLine(*record, codes[i], lineBreak, scratch, out);
+      if (out.size() >= kFlushSize && !flush(out)) return std::nullopt;
+    }
+  } else {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+      if (!lined) return walk.failure();
+      appendLine(lined->record, codes[i], lineBreak, scratch, out);
+      visitor->visit(i, lined->line, lined->record);
+      if (out.size() >= kFlushSize && !flush(out)) return std::nullopt;
+    }
   }
-  return walk.finish();
+  std::optional<RunError> failure = walk.finish();
+  if (!failure && visitor != nullptr) visitor->end();
+  return failure;
 }
 
 }  // namespace
@@ -145,7 +158,7 @@ std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::spa
 
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath, std::pmr::memory_resource& memory,
-                                         WrittenDigest* digest) {
+                                         WrittenDigest* digest, RecordVisitor* visitor) {
   Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(outputPath);
   if (!file) return file.error();
   platform::AtomicFile& target = *file.value();
@@ -170,7 +183,7 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
         }
         chunk.clear();
         return written;
-      })) {
+      }, visitor)) {
     return failure;
   }
   target.write(out.data(), out.size());

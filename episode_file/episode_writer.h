@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +17,18 @@ namespace qelvo {
 std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::span<const ClassCode> codes,
                         std::string& out);
 
+/// Sees the records as the grouped file's writer passes them, in file order: what else must
+/// look at some of them then needs no walk of its own.
+class RecordVisitor {
+ public:
+  virtual ~RecordVisitor() = default;
+  /// Record `index`, which starts on physical line `line` (see EpisodeTable::Walk); its
+  /// bytes stay valid until the call returns.
+  virtual void visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) = 0;
+  /// After the last record, before the grouped file takes its name.
+  virtual void end() = 0;
+};
+
 /// The SHA-256 (hexadecimal) of the bytes of a file as they were written, and their number.
 struct WrittenDigest {
   std::string sha256;
@@ -26,10 +40,10 @@ struct WrittenDigest {
 /// path at the end; an existing file there is replaced only then. Fails, writing nothing,
 /// also when the episode file has changed since it was read. The writer's blocks come from
 /// `memory`. With `digest`, the bytes are hashed as they are written, on a second thread,
-/// and their digest goes there.
+/// and their digest goes there. With `visitor`, every record is shown to it on the way.
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath,
                                          std::pmr::memory_resource& memory = ColumnMemory::system(),
-                                         WrittenDigest* digest = nullptr);
+                                         WrittenDigest* digest = nullptr, RecordVisitor* visitor = nullptr);
 
 }  // namespace qelvo

@@ -1,7 +1,10 @@
 #include "report/id_repeats.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
+
+#include "platform/column_memory.h"
 
 namespace qelvo {
 
@@ -17,58 +20,63 @@ std::uint64_t secondHash(std::string_view id) {
   return hash ^ (hash >> 27);
 }
 
+/// The keys (never 0, the key of no id) that more than one of `keys` holds, in rising order.
+std::vector<std::uint64_t> keysHeldTwice(std::span<const std::uint64_t> keys) {
+  Column<std::uint64_t> sorted;  // a large block, which the system fills with fewer faults
+  sorted.reserve(keys.size());
+  for (const std::uint64_t key : keys) {
+    if (key != 0) sorted.push_back(key);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::uint64_t> repeated;
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i] == sorted[i - 1] && (repeated.empty() || repeated.back() != sorted[i])) repeated.push_back(sorted[i]);
+  }
+  return repeated;
+}
+
+/// The keys that may be repeated, in rising order, with every key that more than one of
+/// `keys` holds among them. Most extracts list their episodes by id: a whole key (see
+/// kFirstHashedIdKey) greater than every whole key before it cannot repeat an earlier one, so
+/// every later record of a repeated key is one of the few that break the rise. When they are
+/// not few, the keys held more than once.
+std::vector<std::uint64_t> keysThatMayRepeat(std::span<const std::uint64_t> keys) {
+  const std::size_t most = keys.size() / 16 + 64;
+  std::vector<std::uint64_t> breaking;
+  std::uint64_t highest = 0;
+  for (const std::uint64_t key : keys) {
+    if (key == 0) continue;  // an empty id
+    if (key > highest && key < kFirstHashedIdKey) {
+      highest = key;
+    } else {
+      breaking.push_back(key);
+      if (breaking.size() > most) return keysHeldTwice(keys);
+    }
+  }
+  std::sort(breaking.begin(), breaking.end());
+  breaking.erase(std::unique(breaking.begin(), breaking.end()), breaking.end());
+  return breaking;
+}
+
 }  // namespace
 
 Result<IdRepeats> IdRepeats::find(const EpisodeTable& records, KeyOf keyOf) {
-  IdRepeats repeats;
-  const std::size_t n = records.size();
-  if (n < 2) return repeats;
+  if (records.size() < 2) return IdRepeats();
+  std::vector<std::uint64_t> keys;
+  keys.reserve(records.size());
   std::string scratch;
-
-  // The keys that more than one record holds, from the keys alone.
-  std::vector<std::uint64_t> repeatedKeys;
-  {
-    std::vector<std::uint64_t> keys;
-    keys.reserve(n);
-    EpisodeTable::Walk walk = records.walk();
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::optional<EpisodeRecord> record = walk.next();
-      if (!record) return walk.failure();
-      const std::string_view id = idValue(record->bytes(), scratch);
-      keys.push_back(id.empty() ? 0 : keyOf(id));
-    }
-    if (std::optional<RunError> failure = walk.finish()) return *failure;
-    std::sort(keys.begin(), keys.end());
-    for (std::size_t i = 1; i < n; ++i) {
-      if (keys[i] != 0 && keys[i] == keys[i - 1] && (repeatedKeys.empty() || repeatedKeys.back() != keys[i])) {
-        repeatedKeys.push_back(keys[i]);
-      }
-    }
-  }
-  if (repeatedKeys.empty()) return repeats;
-
-  // The records of those keys, with their lines and the second hash of their ids.
-  struct Candidate {
-    std::uint64_t key;
-    std::uint64_t hash;
-    std::uint64_t line;
-    std::size_t record;
-  };
-  std::vector<Candidate> candidates;
   EpisodeTable::Walk walk = records.walk();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
-    if (!lined) return walk.failure();
-    const std::string_view id = idValue(lined->record.bytes(), scratch);
-    if (id.empty()) continue;
-    const std::uint64_t key = keyOf(id);
-    if (std::binary_search(repeatedKeys.begin(), repeatedKeys.end(), key)) {
-      candidates.push_back({key, secondHash(id), lined->line, i});
-    }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::optional<EpisodeRecord> record = walk.next();
+    if (!record) return walk.failure();
+    const std::string_view id = idValue(record->bytes(), scratch);
+    keys.push_back(id.empty() ? 0 : keyOf(id));
   }
   if (std::optional<RunError> failure = walk.finish()) return *failure;
-  repeatedKeys = {};
+  return find(records, keys, 0);
+}
 
+void IdRepeats::group(const std::vector<Candidate>& candidates) {
   // Groups of one key and one hash, each in file order; a key whose records hold different
   // ids splits into several, and an id left alone in its key is no repeat.
   std::vector<std::size_t> order(candidates.size());
@@ -87,22 +95,70 @@ Result<IdRepeats> IdRepeats::find(const EpisodeTable& records, KeyOf keyOf) {
     std::size_t last = first + 1;
     while (last < order.size() && sameId(order[last], order[first])) ++last;
     if (last - first >= 2) {
-      const std::size_t group = repeats.start_.size();
-      repeats.start_.push_back(repeats.lines_.size());
+      const std::size_t group = start_.size();
+      start_.push_back(lines_.size());
       for (std::size_t o = first; o < last; ++o) {
-        repeats.lines_.push_back(candidates[order[o]].line);
+        lines_.push_back(candidates[order[o]].line);
         groupOfCandidate[order[o]] = group;
       }
     }
     first = last;
   }
-  repeats.start_.push_back(repeats.lines_.size());
+  start_.push_back(lines_.size());
 
   for (std::size_t c = 0; c < candidates.size(); ++c) {  // in file order
     if (groupOfCandidate[c] == kAlone) continue;
-    repeats.records_.push_back(candidates[c].record);
-    repeats.groupOf_.push_back(groupOfCandidate[c]);
+    records_.push_back(candidates[c].record);
+    groupOf_.push_back(groupOfCandidate[c]);
   }
+}
+
+Result<IdRepeats> IdRepeats::find(const EpisodeTable& records, std::span<const std::uint64_t> keys,
+                                  std::uint64_t firstLine) {
+  IdRepeats repeats;
+  const std::size_t n = std::min(records.size(), keys.size());
+  if (n < 2) return repeats;
+  // Records of these keys that hold an id alone are left out by group().
+  const std::vector<std::uint64_t> mayRepeat = keysThatMayRepeat(keys);
+  if (mayRepeat.empty()) return repeats;
+
+  // Most records hold no repeated key: a bit of a small table tells most of them so, before
+  // the sorted keys are searched.
+  const std::size_t hintBits = std::bit_ceil(std::max<std::size_t>(32 * mayRepeat.size(), 64));
+  const unsigned hintShift = 64 - static_cast<unsigned>(std::countr_zero(hintBits));
+  const auto hintOf = [hintShift](std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> hintShift);
+  };
+  std::vector<std::uint64_t> hints(hintBits / 64, 0);
+  for (const std::uint64_t key : mayRepeat) hints[hintOf(key) / 64] |= std::uint64_t{1} << (hintOf(key) % 64);
+  std::vector<Candidate> candidates;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t key = keys[i];
+    const std::size_t hint = hintOf(key);
+    if ((hints[hint / 64] >> (hint % 64) & 1) == 0) continue;
+    if (std::binary_search(mayRepeat.begin(), mayRepeat.end(), key)) {
+      candidates.push_back({key, 0, firstLine + i, i});
+    }
+  }
+
+  // Hashed keys are told apart by a second hash of their texts, and lines found by a walk.
+  const bool hashed = mayRepeat.back() >= kFirstHashedIdKey;
+  if (hashed || firstLine == 0) {
+    std::string scratch;
+    EpisodeTable::Walk walk = records.walk();
+    std::size_t i = 0;
+    for (Candidate& candidate : candidates) {
+      for (; i < candidate.record; ++i) {
+        if (!walk.nextWithLine()) return walk.failure();
+      }
+      const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+      if (!lined) return walk.failure();
+      ++i;
+      candidate.line = lined->line;
+      if (candidate.key >= kFirstHashedIdKey) candidate.hash = secondHash(idValue(lined->record.bytes(), scratch));
+    }
+  }
+  repeats.group(candidates);
   return repeats;
 }
 

@@ -27,6 +27,14 @@ class IdRepeats {
   /// that hold one. Fails when the file cannot be read again or has changed.
   static Result<IdRepeats> find(const EpisodeTable& records, KeyOf keyOf = idKey);
 
+  /// As find, from the key of each record's id that the run kept (RecordMarks::idKeys, or
+  /// keys made by a KeyOf in tests). With `firstLine` not 0, record i starts on line
+  /// firstLine + i. The records are read again, as far as the last one of a repeated key,
+  /// only when their lines are not known so, or when a repeated key is a hash (see
+  /// kFirstHashedIdKey) that different ids may share.
+  static Result<IdRepeats> find(const EpisodeTable& records, std::span<const std::uint64_t> keys,
+                                std::uint64_t firstLine);
+
   /// The lines (1-based, in file order) of the records that share the id of record `index`,
   /// its own included; empty when no other record holds its id. Asked in rising `index`
   /// order, each answer costs a step along the repeated records.
@@ -43,6 +51,16 @@ class IdRepeats {
   std::vector<std::uint64_t> lines_;
   std::vector<std::size_t> start_;
   std::size_t next_ = 0;  // the first entry of records_ not passed by linesOfIdOf
+
+  /// A record of a key that more than one record holds.
+  struct Candidate {
+    std::uint64_t key;
+    std::uint64_t hash;  // of the id's text, for a key that ids may share
+    std::uint64_t line;
+    std::size_t record;
+  };
+  /// Makes the groups of the candidates (in file order): those of one key and one hash.
+  void group(const std::vector<Candidate>& candidates);
 };
 
 }  // namespace qelvo

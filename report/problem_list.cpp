@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,6 +39,14 @@ constexpr std::size_t kQuotedValueBytes = 40;
 
 /// The list's bytes on their way to the file: every byte passes through flush().
 class CsvOut {
+  /// The bytes that put a field in quotes.
+  static constexpr std::array<bool, 256> kQuoted = [] {
+    std::array<bool, 256> quoted{};
+    for (std::size_t byte = 0; byte < 0x20; ++byte) quoted[byte] = true;
+    quoted[','] = quoted['"'] = quoted[0x7F] = true;
+    return quoted;
+  }();
+
  public:
   explicit CsvOut(platform::AtomicFile& file) : file_(file) { buffer_.reserve(kFlushSize + 4096); }
 
@@ -44,22 +54,25 @@ class CsvOut {
   /// One field, in double quotes when it holds a separator, a quote, a line break or any
   /// other control character (NUL included), its quotes doubled.
   void field(std::string_view value) {
-    const bool quoted = std::any_of(value.begin(), value.end(), [](char c) {
-      const auto byte = static_cast<unsigned char>(c);
-      return c == ',' || c == '"' || byte < 0x20 || byte == 0x7F;
-    });
+    const bool quoted =
+        std::any_of(value.begin(), value.end(), [](char c) { return kQuoted[static_cast<unsigned char>(c)]; });
     if (!quoted) {
       buffer_ += value;
       return;
     }
     buffer_ += '"';
-    for (const char c : value) {
-      if (c == '"') buffer_ += '"';
-      buffer_ += c;
+    for (std::size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
+      buffer_ += value.substr(0, quote + 1);
+      buffer_ += '"';
+      value.remove_prefix(quote + 1);
     }
+    buffer_ += value;
     buffer_ += '"';
   }
-  void number(std::uint64_t value) { buffer_ += std::to_string(value); }
+  void number(std::uint64_t value) {
+    char digits[20];
+    buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
   void comma() { buffer_ += ','; }
   void endRow() {
     buffer_ += kLineBreak;
@@ -169,37 +182,65 @@ struct BlockRecord {
   std::size_t size;
   bool verbatim;
   std::size_t fields;
+  std::span<const std::uint64_t> idLines;  // of the records that hold its id, when others do
+  std::uint64_t invalidFields;             // bit f: field f holds a code no rule of it accepts
+  bool inPlace;                            // every field's text lies in the record's copy (FieldPlace)
 };
+
+/// Where a field's text lies in its record's copy.
+struct FieldPlace {
+  static constexpr std::uint32_t kMissing = ~std::uint32_t{0};
+  std::uint32_t at;
+  std::uint32_t size;  // kMissing for a missing value
+};
+using FieldPlaces = std::array<FieldPlace, kFieldCount>;
 
 /// One row of the list.
 struct Row {
   std::string_view field;
   std::string_view value;
   std::string_view problem;
-  std::string detail;
+  std::string_view detail;
 };
 
 /// Works out the problems of the run's records, a block at a time, and writes their rows.
 class ProblemWriter {
  public:
-  ProblemWriter(const GroupingResult& run, IdRepeats& repeats, CsvOut& out)
-      : run_(run), repeats_(repeats), out_(out), raw_(kBlockRows) {
+  ProblemWriter(const GroupingResult& run, CsvOut& out) : run_(run), out_(out), raw_(kBlockRows) {
     table_.fields = CodeColumns(kBlockRows);
     raw_.setRows(kBlockRows);  // filled byte by byte, up to the block's end
   }
 
-  /// Takes the next record of the walk (in file order); writes the block when it is full.
-  std::optional<RunError> add(const EpisodeTable::Walk::LinedRecord& lined) {
+  /// Takes record `index` of the walk, which has `fields` fields and whose id the records on
+  /// `idLines` hold (none when its id is not repeated); writes the block when it is full.
+  /// Records are taken in file order; those left out have no problem.
+  std::optional<RunError> add(const EpisodeRecord& record, std::size_t index, std::uint64_t line, std::size_t fields,
+                              std::span<const std::uint64_t> idLines) {
     const std::size_t r = block_.size();
-    const std::string_view bytes = lined.record.bytes();
-    const RecordFields fields = lined.record.fields(scratch_);
+    const std::string_view bytes = record.bytes();
+    const RecordFields texts = record.fields(scratch_);
+    std::uint64_t invalidFields = 0;
     for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
-      raw_.byteColumn(c)[r] = static_cast<std::uint8_t>(codeForm(fields[2 * c + 1]) | codeForm(fields[2 * c + 2]) << 4);
+      const std::uint8_t low = codeForm(texts[2 * c + 1]);
+      const std::uint8_t high = codeForm(texts[2 * c + 2]);
+      raw_.byteColumn(c)[r] = static_cast<std::uint8_t>(low | high << 4);
+      invalidFields |= std::uint64_t{!isValidOrMissing(2 * c + 1, low)} << (2 * c + 1) |
+                       std::uint64_t{!isValidOrMissing(2 * c + 2, high)} << (2 * c + 2);
     }
-    // A verbatim record has 59 fields by definition; only the others are counted.
-    const bool verbatim = lined.record.isVerbatim();
-    const std::size_t count = verbatim ? kFieldCount : fieldsIn(bytes);
-    block_.push_back({next_++, lined.line, bytes_.size(), bytes.size(), verbatim, count});
+    // The texts' places in the copy; a text unescaped elsewhere, or a record too long for
+    // the places, has its fields read again when its rows are written.
+    bool inPlace = bytes.size() < FieldPlace::kMissing;
+    for (std::size_t f = 0; f < kFieldCount && inPlace; ++f) {
+      if (!texts[f]) {
+        places_[r][f] = {0, FieldPlace::kMissing};
+        continue;
+      }
+      inPlace = texts[f]->data() >= bytes.data() && texts[f]->data() + texts[f]->size() <= bytes.data() + bytes.size();
+      places_[r][f] = {static_cast<std::uint32_t>(texts[f]->data() - bytes.data()),
+                       static_cast<std::uint32_t>(texts[f]->size())};
+    }
+    block_.push_back({index, line, bytes_.size(), bytes.size(), record.isVerbatim(), fields, idLines, invalidFields,
+                      inPlace});
     bytes_ += bytes;
     if (block_.size() == kBlockRows) return writeBlock();
     return std::nullopt;
@@ -234,29 +275,35 @@ class ProblemWriter {
  private:
   std::optional<RunError> writeRecord(std::size_t r, const WeightTable& weights) {
     const BlockRecord& at = block_[r];
-    const GroupingRow row = groupingRow(table_, weights, r);
-    const ClassCodeSteps steps = classCodeSteps(row);
     // The code the grouped file gives the record; a file that changed since the run read it
-    // is caught at the walk's end, before the list takes its name.
+    // is caught at the walk's end, before the list takes its name. Only a code with a Z has
+    // a reason to give: not grouped, or a rating incomplete.
     const ClassCode code = run_.qelvov11[at.index];
-    const std::span<const std::uint64_t> idLines = repeats_.linesOfIdOf(at.index);
-    bool invalid = false;
-    for (std::size_t f = kFirstCodedField; f < kFieldCount && !invalid; ++f) {
-      const std::uint8_t form = raw_.digit(f, r);
-      invalid = form != CodeColumns::kMissing && !isValidCodeForm(f, form);
-    }
+    const bool lettered = code.view().find('Z') != std::string_view::npos;
+    const GroupingRow row = lettered ? groupingRow(table_, weights, r) : GroupingRow{};
+    const ClassCodeSteps steps = lettered ? classCodeSteps(row) : ClassCodeSteps{};
+    const std::span<const std::uint64_t> idLines = at.idLines;
+    const bool invalid = at.invalidFields != 0;
     const std::uint8_t instrument = table_.itemVectorSource[r];
     bool incomplete = false;
-    if (!steps.invalid && baseCodeCase(steps) == BaseCodeCase::kRatingIncomplete) {
+    if (lettered && !steps.invalid && baseCodeCase(steps) == BaseCodeCase::kRatingIncomplete) {
       for (std::size_t i = 0; i < FieldQuality::kItems[instrument]; ++i) {
         incomplete |= raw_.digit(FieldQuality::kFirstItem[instrument] + i, r) != CodeColumns::kMissing;  // rated
       }
     }
     if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete) return std::nullopt;
 
-    // A record with problems: its fields again, for the rows.
+    // A record with problems: its fields, for the rows.
     const EpisodeRecord record(std::string_view(bytes_).substr(at.at, at.size), at.verbatim);
-    const RecordFields fields = record.fields(scratch_);
+    RecordFields fields;
+    if (at.inPlace) {
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        const FieldPlace place = places_[r][f];
+        fields[f] = place.size == FieldPlace::kMissing ? FieldText() : record.bytes().substr(place.at, place.size);
+      }
+    } else {
+      fields = record.fields(scratch_);
+    }
     const std::string_view id = fields[field::id].value_or(std::string_view());
     const auto write = [&](const Row& problemRow) {
       out_.number(at.line);
@@ -280,16 +327,19 @@ class ProblemWriter {
 
     if (at.fields < kFieldCount) write({{}, {}, problem::kShortRecord, shortRecordDetail(record, at.fields)});
     if (!idLines.empty()) write({colnames[field::id], id, problem::kRepeatedId, repeatedIdDetail(idLines, at.line)});
-    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
-      const std::uint8_t form = raw_.digit(f, r);
-      if (form == CodeColumns::kMissing || isValidCodeForm(f, form)) continue;
-      write({colnames[f], *fields[f], f < kFirstItemField ? problem::kInvalidCode : problem::kInvalidItem,
-             std::string(colnames[f]) + " is " + quotedText(*fields[f]) + "; its codes are " + codes_[f] +
-                 ", so it is graded as 9"});
+    for (std::uint64_t rest = at.invalidFields; rest != 0; rest &= rest - 1) {
+      const auto f = static_cast<std::size_t>(std::countr_zero(rest));
+      detail_.assign(colnames[f]);
+      detail_ += " is ";
+      detail_ += quotedText(*fields[f]);
+      detail_ += "; its codes are ";
+      detail_ += codes_[f];
+      detail_ += ", so it is graded as 9";
+      write({colnames[f], *fields[f], f < kFirstItemField ? problem::kInvalidCode : problem::kInvalidItem, detail_});
     }
     if (steps.invalid) {
-      const bool setting = isValidCodeForm(field::setting, raw_.digit(field::setting, r));
-      const bool ageGroup = isValidCodeForm(field::ageGroup, raw_.digit(field::ageGroup, r));
+      const bool setting = validForms_[field::setting] >> raw_.digit(field::setting, r) & 1u;
+      const bool ageGroup = validForms_[field::ageGroup] >> raw_.digit(field::ageGroup, r) & 1u;
       std::string detail = "graded " + std::string(code.view()) + ": ";
       if (!setting && !ageGroup) {
         detail += "neither the setting (" + valueOf(field::setting) + ") nor the age group (" +
@@ -298,26 +348,51 @@ class ProblemWriter {
         const std::size_t f = setting ? field::ageGroup : field::setting;
         detail += std::string(setting ? "the age group" : "the setting") + " is not recognised (" + valueOf(f) + ")";
       }
-      write({{}, {}, problem::kUngrouped, std::move(detail)});
+      write({{}, {}, problem::kUngrouped, detail});
     }
     if (incomplete) {
-      std::vector<std::string> missing;
-      std::vector<std::string> notValid;
+      // The instrument's items that are missing, then those that are not valid.
+      std::array<std::size_t, kMostItems> missing{};
+      std::array<std::size_t, kMostItems> notValid{};
+      std::size_t missingCount = 0;
+      std::size_t notValidCount = 0;
       for (std::size_t i = 0; i < FieldQuality::kItems[instrument]; ++i) {
         const std::size_t f = FieldQuality::kFirstItem[instrument] + i;
-        const std::uint8_t form = raw_.digit(f, r);
-        if (form == CodeColumns::kMissing) {
-          missing.emplace_back(colnames[f]);
-        } else if (!isValidCodeForm(f, form)) {
-          notValid.push_back(std::string(colnames[f]) + " (" + quotedText(*fields[f]) + ")");
+        if (raw_.digit(f, r) == CodeColumns::kMissing) {
+          missing[missingCount++] = f;
+        } else if ((at.invalidFields >> f & 1u) != 0) {
+          notValid[notValidCount++] = f;
         }
       }
-      std::string detail = "graded " + std::string(code.view()) + ": the " + std::string(kInstrumentNames[instrument]) +
-                           " rating of age group " + std::string(1, row.ageGroup) + " is incomplete: ";
-      if (!missing.empty()) detail += listed(missing) + (missing.size() == 1 ? " is" : " are") + " missing";
-      if (!missing.empty() && !notValid.empty()) detail += ", and ";
-      if (!notValid.empty()) detail += listed(notValid) + (notValid.size() == 1 ? " is" : " are") + " not valid";
-      write({{}, {}, problem::kIncompleteRating, std::move(detail)});
+      detail_.assign("graded ");
+      detail_ += code.view();
+      detail_ += ": the ";
+      detail_ += kInstrumentNames[instrument];
+      detail_ += " rating of age group ";
+      detail_ += row.ageGroup;
+      detail_ += " is incomplete: ";
+      const auto list = [this](std::span<const std::size_t> items, const auto& name) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          if (i > 0) detail_ += i + 1 == items.size() ? " and " : ", ";
+          name(items[i]);
+        }
+        detail_ += items.size() == 1 ? " is" : " are";
+      };
+      if (missingCount > 0) {
+        list(std::span(missing).first(missingCount), [this](std::size_t f) { detail_ += colnames[f]; });
+        detail_ += " missing";
+      }
+      if (missingCount > 0 && notValidCount > 0) detail_ += ", and ";
+      if (notValidCount > 0) {
+        list(std::span(notValid).first(notValidCount), [&](std::size_t f) {
+          detail_ += colnames[f];
+          detail_ += " (";
+          detail_ += quotedText(*fields[f]);
+          detail_ += ')';
+        });
+        detail_ += " not valid";
+      }
+      write({{}, {}, problem::kIncompleteRating, detail_});
     }
     return std::nullopt;
   }
@@ -352,8 +427,24 @@ class ProblemWriter {
            std::to_string(kRepeatedIdLinesNamed) + " of them on lines " + text;
   }
 
+  /// Whether code form `form` of field f is a valid code or nothing.
+  [[nodiscard]] bool isValidOrMissing(std::size_t f, std::uint8_t form) const {
+    return form == CodeColumns::kMissing || (validForms_[f] >> form & 1u) != 0;
+  }
+
+  static constexpr std::size_t kMostItems = *std::max_element(FieldQuality::kItems.begin(), FieldQuality::kItems.end());
+
   const GroupingResult& run_;
-  IdRepeats& repeats_;
+  /// The valid code forms of each field, a bit each (isValidCodeForm).
+  const std::array<std::uint16_t, kFieldCount> validForms_ = [] {
+    std::array<std::uint16_t, kFieldCount> forms{};
+    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
+      for (std::uint8_t v = 0; v < 16; ++v) {
+        forms[f] = static_cast<std::uint16_t>(forms[f] | isValidCodeForm(f, v) << v);
+      }
+    }
+    return forms;
+  }();
   const std::array<std::string, kFieldCount> codes_ = [] {
     std::array<std::string, kFieldCount> codes;
     for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) codes[f] = codesOf(f);
@@ -364,8 +455,9 @@ class ProblemWriter {
   GroupingTable table_;
   std::vector<BlockRecord> block_;
   std::string bytes_;  // copies of the block's records
+  std::vector<FieldPlaces> places_ = std::vector<FieldPlaces>(kBlockRows);
   std::string scratch_;
-  std::size_t next_ = 0;
+  std::string detail_;  // the sentence of the row being written
 };
 
 }  // namespace
@@ -375,37 +467,107 @@ std::string problemListPath(const std::string& inputPath, const std::string& out
   return platform::utf8FromPath(folder / platform::pathFromUtf8(problemListFileName(inputPath)));
 }
 
-Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path) {
-  Result<IdRepeats> repeats = IdRepeats::find(run.records);
-  if (!repeats) return repeats.error();
-  Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(path, "the problem list");
-  if (!file) return file.error();
-  CsvOut out(*file.value());
-  out.raw(kByteOrderMark);
-  out.raw(kHeader);
-  out.endRow();
-  if (run.size() > 0) {
-    ProblemWriter writer(run, repeats.value(), out);
-    EpisodeTable::Walk walk = run.records.walk();
-    for (std::size_t i = 0; i < run.size() && out.ok(); ++i) {
-      const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
-      if (!lined) return walk.failure();
-      if (std::optional<RunError> failure = writer.add(*lined)) return *failure;
-    }
-    if (std::optional<RunError> failure = writer.writeBlock()) return *failure;
-    // Stopped early by a refused write, the walk has not reached the end: commit reports it.
-    if (out.ok()) {
-      if (std::optional<RunError> failure = walk.finish()) return *failure;
-    }
+/// What a list holds while it is made.
+struct ProblemList::State {
+  State(const GroupingResult& grouped, std::string listPath) : run(&grouped), path(std::move(listPath)) {}
+
+  const GroupingResult* run;  // until end()
+  const std::string path;
+  std::optional<RunError> failure;  // the first thing that failed
+  std::unique_ptr<platform::AtomicFile> file;
+  std::optional<CsvOut> out;
+  std::optional<ProblemWriter> writer;
+  IdRepeats repeats;
+  const RecordMarks* marks = nullptr;
+  bool shortOnes = true;
+  bool ended = false;
+};
+
+ProblemList::ProblemList(const GroupingResult& run, std::string path)
+    : state_(std::make_unique<State>(run, std::move(path))) {
+  State& state = *state_;
+  // With the run's marks, the records without a problem are passed over unread, and the
+  // repeated ids come from the keys the reader took.
+  state.marks = run.marks ? &*run.marks : nullptr;
+  // Without short records, every record has 59 fields; otherwise those that are not
+  // verbatim are counted.
+  state.shortOnes = state.marks == nullptr || run.summary.shortRecords > 0;
+  Result<IdRepeats> repeats = [&] {
+    if (state.marks == nullptr) return IdRepeats::find(run.records);
+    const RecordMarks& marks = *state.marks;
+    const bool oneLineEach = marks.lastLine - marks.firstLine + 1 == run.size();
+    return IdRepeats::find(run.records, marks.idKeys, oneLineEach ? marks.firstLine : 0);
+  }();
+  if (!repeats) {
+    state.failure = repeats.error();
+    return;
   }
-  out.flush();
-  const std::optional<platform::Sha256Digest> digest = out.digest();
+  state.repeats = std::move(repeats.value());
+  Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(state.path, "the problem list");
+  if (!file) {
+    state.failure = file.error();
+    return;
+  }
+  state.file = std::move(file.value());
+  state.out.emplace(*state.file);
+  state.out->raw(kByteOrderMark);
+  state.out->raw(kHeader);
+  state.out->endRow();
+  state.writer.emplace(run, *state.out);
+}
+
+ProblemList::~ProblemList() = default;
+
+bool ProblemList::failed() const { return state_->failure.has_value() || (state_->out && !state_->out->ok()); }
+
+void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) {
+  State& state = *state_;
+  if (failed()) return;
+  const std::span<const std::uint64_t> idLines = state.repeats.linesOfIdOf(index);
+  const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsIn(record.bytes()) : kFieldCount;
+  const bool mayHaveProblems = state.marks == nullptr || fields < kFieldCount || !idLines.empty() ||
+                               (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
+                               state.run->qelvov11[index].view().find('Z') != std::string_view::npos;
+  if (!mayHaveProblems) return;
+  state.failure = state.writer->add(record, index, line, fields, idLines);
+}
+
+void ProblemList::end() {
+  State& state = *state_;
+  if (!failed()) state.failure = state.writer->writeBlock();
+  state.run = nullptr;
+  state.ended = true;
+}
+
+Result<WrittenFile> ProblemList::finish() {
+  State& state = *state_;
+  if (state.failure) return *state.failure;
+  if (!state.ended) return RunError{state.path, 0, "the problem list was not finished; run again"};
+  // A refused write is kept by the file, and reported by commit.
+  state.out->flush();
+  const std::optional<platform::Sha256Digest> digest = state.out->digest();
   if (!digest) {
-    return RunError{path, 0, "the problem list's SHA-256 digest could not be taken (the system's cryptographic "
-                             "library failed); install the grouper again, then run again"};
+    return RunError{state.path, 0, "the problem list's SHA-256 digest could not be taken (the system's cryptographic "
+                                   "library failed); install the grouper again, then run again"};
   }
-  if (std::optional<RunError> failure = file.value()->commit()) return *failure;
-  return WrittenFile{path, out.bytes(), platform::hexText(*digest)};
+  if (std::optional<RunError> failure = state.file->commit()) return *failure;
+  return WrittenFile{state.path, state.out->bytes(), platform::hexText(*digest)};
+}
+
+Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path) {
+  ProblemList list(run, path);
+  EpisodeTable::Walk walk = run.records.walk();
+  // Stopped early by a refused write, the walk has not reached the end: finish reports it.
+  for (std::size_t i = 0; i < run.size() && !list.failed(); ++i) {
+    const std::optional<EpisodeTable::Walk::LinedRecord> lined = walk.nextWithLine();
+    if (!lined) return walk.failure();
+    list.visit(i, lined->line, lined->record);
+  }
+  if (!list.failed() && run.size() > 0) {
+    if (std::optional<RunError> failure = walk.finish()) return *failure;
+  }
+  list.end();
+  return list.finish();
 }
 
 }  // namespace qelvo

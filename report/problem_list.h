@@ -3,9 +3,11 @@
 // as a CSV file that Excel opens (docs/problems.md describes its columns and codes).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "episode_file/episode_writer.h"
 #include "platform/run_error.h"
 #include "run/grouping_run.h"
 
@@ -35,6 +37,33 @@ inline constexpr std::size_t kRepeatedIdLinesNamed = 10;
 /// Where the problem list of a run goes: beside its grouped file (`outputPath`), named after
 /// its input (problemListFileName).
 std::string problemListPath(const std::string& inputPath, const std::string& outputPath);
+
+/// The problem list of a run, made as the run's records pass by (a RecordVisitor: the
+/// grouped file's writer shows them, or writeProblemList walks them). The list is written to
+/// a temporary file beside its path, which takes its name only once finish() has checked
+/// everything; a failure names the file concerned and what to do, and leaves nothing behind.
+class ProblemList final : public RecordVisitor {
+ public:
+  /// Starts the list of `run` at `path`: finds the repeated ids, and creates the temporary
+  /// file. Keeps `run` until end().
+  ProblemList(const GroupingResult& run, std::string path);
+  ~ProblemList() override;
+  ProblemList(const ProblemList&) = delete;
+  ProblemList& operator=(const ProblemList&) = delete;
+
+  /// Record `index` of the run, which starts on line `line`; records come in file order.
+  void visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) override;
+  /// After the last record.
+  void end() override;
+  /// True once something failed; the records still to come are passed over.
+  [[nodiscard]] bool failed() const;
+  /// After end(): the list takes its name; what was written, or the first failure.
+  Result<WrittenFile> finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 /// Writes the problem list of a completed run to `path`: a UTF-8 byte-order mark, the header
 /// line and one row per problem, in file order, with RFC 4180 quoting and CR LF line breaks.

@@ -64,8 +64,10 @@ Result<GroupingResult> performStages(const RunRequest& request) {
   // 13. write file
   if (request.stop.stop_requested()) return stoppedError(request);
   WrittenDigest written;
+  RecordVisitor* const visitor = request.visitWhileWriting ? request.visitWhileWriting(result.value()) : nullptr;
   if (std::optional<RunError> failure = writeGroupedFile(result->records, result->qelvov11, request.outputPath,
-                                                         *result->memory, request.fileDigests ? &written : nullptr)) {
+                                                         *result->memory, request.fileDigests ? &written : nullptr,
+                                                         visitor)) {
     return *failure;
   }
   if (request.fileDigests) {
@@ -101,6 +103,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   table.fields = std::move(file.codes);
   // The summary is counted on the way, from the columns each stage has at hand.
   SummaryCounter counter(file.facts, result.records.size(), std::move(file.idKeys), std::move(file.invalidTexts));
+  if (request.keepRecordMarks) counter.keepRecordMarks();
   report(request, 15);
 
   // Stages 3 to 11 work on the working table only. Fresh memory costs more than anything
@@ -188,6 +191,14 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   // 12. assemble output: the codes stand beside the records by position.
   if (std::optional<RunError> failure = counter.resolveRepeatedIds(result.records)) return *failure;
   result.summary = counter.finish();
+  if (request.keepRecordMarks) {
+    RecordMarks marks{counter.takeMarks(), counter.takeIdKeys(), file.facts.firstRecordLine,
+                      file.facts.lastRecordLine};
+    // A build that counts nothing has no marks to keep.
+    if (marks.quality.size() == result.size() && marks.idKeys.size() == result.size()) {
+      result.marks = std::move(marks);
+    }
+  }
   if (request.makePreview) {
     Result<std::vector<PreviewRow>> preview = previewRows(result.records, result.qelvov11);
     if (!preview) return preview.error();

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -10,6 +12,7 @@
 #include "episode_file/class_code.h"
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_table.h"
+#include "episode_file/episode_writer.h"
 #include "platform/column_memory.h"
 #include "platform/file_facts.h"
 #include "platform/run_error.h"
@@ -24,6 +27,21 @@ inline constexpr std::size_t kPreviewRows = 1000;
 /// One row of the preview copy: the 59 fields as read, a missing value as empty text,
 /// then the class code.
 using PreviewRow = std::array<std::string, kFieldCount + 1>;
+
+/// What a run keeps of every record, when asked (RunRequest::keepRecordMarks), so that a
+/// problem list needs to look again only at the records that have a problem.
+struct RecordMarks {
+  /// Each record's FieldQuality mark: which instruments it rated, and whether it holds a
+  /// value that no rule of its field accepts (FieldQuality::kInvalidMark).
+  Column<std::uint8_t> quality;
+  /// The key of each record's id (idKey of its value), as the reader took it.
+  Column<std::uint64_t> idKeys;
+  /// The lines on which the first and the last record start (1-based; 0 without records).
+  /// When they are as far apart as the records, every record starts on the line after the
+  /// one before, so that record i starts on line firstLine + i.
+  std::uint64_t firstLine = 0;
+  std::uint64_t lastLine = 0;
+};
 
 /// What a run returns: the output table (the records as read beside their class codes),
 /// and the preview copy when one was asked for.
@@ -40,6 +58,8 @@ struct GroupingResult {
   /// asked for (RunRequest::fileDigests).
   std::optional<platform::FileFacts> input;
   std::optional<platform::FileFacts> grouped;
+  /// The records' marks, when they were asked for; their columns come from `memory`.
+  std::optional<RecordMarks> marks;
 
   /// Number of records of the run.
   [[nodiscard]] std::size_t size() const { return records.size(); }
@@ -54,6 +74,12 @@ struct RunRequest {
   /// Take the SHA-256 of the episode file as it is read and of the grouped file as it is
   /// written, each on a thread of its own, and give them with the files' facts.
   bool fileDigests = false;
+  /// Keep what a problem list needs of every record (GroupingResult::marks): 9 bytes a record.
+  bool keepRecordMarks = false;
+  /// Called once the records are grouped, just before the grouped file is written: what to
+  /// show every record to as the writer passes it (see RecordVisitor), or nullptr. What it
+  /// returns must stay until the run returns, and may keep `result` only until its end().
+  std::function<RecordVisitor*(const GroupingResult& result)> visitWhileWriting;
   /// When stop is requested the run ends after the stage under way, writing nothing.
   std::stop_token stop;
 };

@@ -160,8 +160,8 @@ void SummaryCounter::countAndNormaliseCodes(GroupingTable& table, ColumnMemory& 
 void SummaryCounter::countAndNormaliseItems(GroupingTable& table, ColumnMemory& memory) {
   if (!kCounting) return normaliseItems(table);
   qelvo::countAndNormaliseItems(table, quality_, marks_);
-  // The next column of one byte a row takes the marks' memory.
-  memory.keep(marks_);
+  // The next column of one byte a row takes the marks' memory, unless they are kept.
+  if (!keepRecordMarks_) memory.keep(marks_);
 }
 
 void SummaryCounter::countCompleteHonosRatings(const GroupingTable& table) {
@@ -181,6 +181,7 @@ void SummaryCounter::findRepeatedIds(ColumnMemory& memory) {
 }
 
 void SummaryCounter::releaseIdKeys(ColumnMemory& memory) {
+  if (keepRecordMarks_) return;
   if (idKeys_.get_allocator().memory() == &memory) {
     memory.keep(idKeys_);
   } else {

@@ -49,6 +49,10 @@ class SummaryCounter {
   SummaryCounter(const ReadFacts& facts, std::size_t records, Column<std::uint64_t> idKeys,
                  InvalidTexts invalidTexts);
 
+  /// Keeps each record's FieldQuality mark and its id key past the stages that last need
+  /// them, for takeMarks and takeIdKeys, instead of giving their memory to later columns.
+  void keepRecordMarks() { keepRecordMarks_ = true; }
+
   /// Normalises the codes (normaliseCodes), counting first what they held.
   void countAndNormaliseCodes(GroupingTable& table, ColumnMemory& memory);
   /// Normalises the items (normaliseItems), counting first what they held; then the records
@@ -74,6 +78,12 @@ class SummaryCounter {
 
   [[nodiscard]] RunSummary finish();
 
+  /// After keepRecordMarks and the items' normalisation: each record's mark (empty in a build
+  /// that counts nothing).
+  [[nodiscard]] Column<std::uint8_t> takeMarks() { return std::move(marks_); }
+  /// After keepRecordMarks: each record's id key.
+  [[nodiscard]] Column<std::uint64_t> takeIdKeys() { return std::move(idKeys_); }
+
  private:
   /// The most frequent invalid texts of one of the reader's tallies (InvalidTexts::tallyOf).
   std::vector<TextCount> topInvalidTexts(std::size_t tally);
@@ -85,6 +95,7 @@ class SummaryCounter {
   Column<std::uint64_t> idKeys_;
   RepeatedIdSearch repeatedIds_;
   ClassCodeTally classCodes_;
+  bool keepRecordMarks_ = false;
 };
 
 }  // namespace qelvo

@@ -21,21 +21,53 @@ using test::sampleRecord;
 
 constexpr std::string_view kStart = "\xEF\xBB\xBFline,record,id,field,value,problem,detail\r\n";
 
-/// The run of the episode file `content`, written to `name` in `folder`.
-GroupingResult groupContent(const test::TempFolder& folder, const std::string& name, const std::string& content) {
+/// The run of the episode file `content`, written to `name` in `folder`; with `marks`, the
+/// run keeps its records' marks.
+GroupingResult groupContent(const test::TempFolder& folder, const std::string& name, const std::string& content,
+                            bool marks = false) {
   Result<EpisodeFile> read = readEpisodeFile(folder.write(name, content));
   EXPECT_TRUE(read.ok()) << (read.ok() ? "" : read.error().message());
-  Result<GroupingResult> run = GroupingRun::group(std::move(read.value()), RunRequest{});
+  RunRequest request;
+  request.keepRecordMarks = marks;
+  Result<GroupingResult> run = GroupingRun::group(std::move(read.value()), request);
   EXPECT_TRUE(run.ok());
+  EXPECT_EQ(run->marks.has_value(), marks);
   return std::move(run.value());
 }
 
-/// The problem list of `content`, as the file holds it.
-std::string problemListOf(const std::string& content) {
+/// The ways a list is made, which must all give the same bytes: after a run that kept no
+/// marks (every record looked at again), after one that did (only the marked records), and
+/// while the run writes its grouped file.
+enum class Way { kWithoutMarks, kWithMarks, kWhileWriting };
+struct NamedWay {
+  Way way;
+  const char* name;
+};
+constexpr NamedWay kWays[] = {
+    {Way::kWithoutMarks, "without marks"}, {Way::kWithMarks, "with marks"}, {Way::kWhileWriting, "while writing"}};
+
+/// The problem list of `content`, made `way`, as the file holds it.
+std::string problemListOf(const std::string& content, Way way = Way::kWithMarks) {
   test::TempFolder folder;
-  const GroupingResult run = groupContent(folder, "in.csv", content);
   const std::string path = folder.path("in_problems.csv");
-  const Result<WrittenFile> written = writeProblemList(run, path);
+  Result<WrittenFile> written = RunError{path, 0, "not made"};
+  if (way == Way::kWhileWriting) {
+    RunRequest request;
+    request.inputPath = folder.write("in.csv", content);
+    request.outputPath = folder.path("in_grouped.csv");
+    request.keepRecordMarks = true;
+    std::optional<ProblemList> list;
+    request.visitWhileWriting = [&](const GroupingResult& grouped) -> RecordVisitor* {
+      list.emplace(grouped, path);
+      return &*list;
+    };
+    const Result<GroupingResult> run = GroupingRun::perform(request);
+    EXPECT_TRUE(run.ok()) << (run.ok() ? "" : run.error().message());
+    if (list) written = list->finish();
+  } else {
+    const GroupingResult run = groupContent(folder, "in.csv", content, way == Way::kWithMarks);
+    written = writeProblemList(run, path);
+  }
   EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error().message());
   const std::string list = folder.read("in_problems.csv");
   if (written.ok()) {
@@ -88,34 +120,38 @@ TEST(ProblemList, OneRowPerProblemInFileOrder) {
       "14,12,J11,ageGroup,4,invalid-code,\"ageGroup is \"\"4\"\"; its codes are 1, 2 and 3, so it is graded as "
       "9\"\r\n"
       "14,12,J11,,,ungrouped,\"graded 999Z: the age group is not recognised (\"\"4\"\")\"\r\n";
-  EXPECT_EQ(problemListOf(file), expected);
+  for (const NamedWay& way : kWays) EXPECT_EQ(problemListOf(file, way.way), expected) << way.name;
 }
 
 // A file without problems, and one without records, still get the header.
 TEST(ProblemList, HeaderAloneWithoutProblems) {
   for (const std::string& file : {sampleRecord("1") + "\n" + sampleRecord("2") + "\r\n", std::string()}) {
-    EXPECT_EQ(problemListOf(file), kStart);
+    for (const NamedWay& way : kWays) EXPECT_EQ(problemListOf(file, way.way), kStart) << way.name;
   }
 }
 
 TEST(ProblemList, RepeatedIdNamesTheFirstOtherLinesAndTheirNumber) {
   std::string file;
   for (int i = 0; i < 13; ++i) file += sampleRecord("\"same id\"") + "\n";
-  const std::string list = problemListOf(file);
-  EXPECT_NE(list.find("\r\n1,1,same id,id,same id,repeated-id,\"the id is also held by 12 other records, the first "
-                      "10 of them on lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11\"\r\n"),
-            std::string::npos)
-      << list;
-  EXPECT_NE(list.find("\r\n13,13,same id,id,same id,repeated-id,\"the id is also held by 12 other records, the "
-                      "first 10 of them on lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\"\r\n"),
-            std::string::npos)
-      << list;
+  for (const NamedWay& way : kWays) {
+    const std::string list = problemListOf(file, way.way);
+    EXPECT_NE(list.find("\r\n1,1,same id,id,same id,repeated-id,\"the id is also held by 12 other records, the first "
+                        "10 of them on lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11\"\r\n"),
+              std::string::npos)
+        << way.name << list;
+    EXPECT_NE(list.find("\r\n13,13,same id,id,same id,repeated-id,\"the id is also held by 12 other records, the "
+                        "first 10 of them on lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10\"\r\n"),
+              std::string::npos)
+        << way.name << list;
+  }
 }
 
-std::uint64_t oneKeyForAll(std::string_view) { return 42; }
+/// A hash that every id shares.
+std::uint64_t oneKeyForAll(std::string_view) { return kFirstHashedIdKey | 42; }
 
 // Ids compared as a CSV reader gives them, quoted or not; different ids that share a key
-// stay apart.
+// stay apart. The same from the keys a run kept, whether the lines are known or walked for,
+// and whether the ids rise or not.
 TEST(IdRepeats, EveryRecordOfEveryRepeatedId) {
   struct Case {
     const char* name;
@@ -123,7 +159,7 @@ TEST(IdRepeats, EveryRecordOfEveryRepeatedId) {
     IdRepeats::KeyOf keyOf;
     std::vector<std::vector<std::uint64_t>> lines;  // per record, the lines of its id's records
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"quoted and not", {"\"E7\"", "E7", "E8"}, idKey, {{1, 2}, {1, 2}, {}}},
       {"doubled quote", {"\"E\"\"7\"", "E\"7", "E7"}, idKey, {{1, 2}, {1, 2}, {}}},
       {"empty ids are none", {"", "\"\"", "", "x"}, idKey, {{}, {}, {}, {}}},
@@ -132,16 +168,40 @@ TEST(IdRepeats, EveryRecordOfEveryRepeatedId) {
                                                                          {2, 5, 6}}},
       {"one key, no repeat", {"A", "B", "C"}, oneKeyForAll, {{}, {}, {}}},
   };
+  // Falling ids, too many to be told by the few that break a rise; record 51 and the last
+  // share one.
+  Case falling{"falling ids", {}, idKey, {}};
+  for (int i = 200; i >= 1; --i) falling.ids.push_back("F" + std::to_string(i));
+  falling.ids.emplace_back("F150");
+  falling.lines.assign(falling.ids.size(), {});
+  falling.lines[50] = falling.lines[200] = {51, 201};
+  cases.push_back(falling);
+
   for (const Case& c : cases) {
     test::TempFolder folder;
     std::string file;
     for (const std::string& id : c.ids) file += sampleRecord(id) + "\n";
     const GroupingResult run = groupContent(folder, "in.csv", file);
-    Result<IdRepeats> repeats = IdRepeats::find(run.records, c.keyOf);
-    ASSERT_TRUE(repeats.ok()) << c.name;
-    for (std::size_t i = 0; i < c.ids.size(); ++i) {
-      const std::span<const std::uint64_t> lines = repeats->linesOfIdOf(i);
-      EXPECT_EQ(std::vector<std::uint64_t>(lines.begin(), lines.end()), c.lines[i]) << c.name << ", record " << i + 1;
+    std::vector<std::uint64_t> keys;
+    std::string scratch;
+    EpisodeTable::Walk walk = run.records.walk();
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const std::string_view id = idValue(walk.next()->bytes(), scratch);
+      keys.push_back(id.empty() ? 0 : c.keyOf(id));
+    }
+    const struct {
+      const char* name;
+      Result<IdRepeats> repeats;
+    } ways[] = {{"walked", IdRepeats::find(run.records, c.keyOf)},
+                {"kept keys, lines known", IdRepeats::find(run.records, keys, 1)},
+                {"kept keys, lines walked for", IdRepeats::find(run.records, keys, 0)}};
+    for (auto [name, repeats] : ways) {
+      ASSERT_TRUE(repeats.ok()) << c.name << ", " << name;
+      for (std::size_t i = 0; i < c.ids.size(); ++i) {
+        const std::span<const std::uint64_t> lines = repeats->linesOfIdOf(i);
+        EXPECT_EQ(std::vector<std::uint64_t>(lines.begin(), lines.end()), c.lines[i])
+            << c.name << ", " << name << ", record " << i + 1;
+      }
     }
   }
 }
