@@ -143,12 +143,6 @@ std::string codesOf(std::size_t f) {
   return listed(texts);
 }
 
-/// The code form of a field as read, as the reader gives it to the stages (see CodeColumns).
-std::uint8_t codeForm(const FieldText& text) {
-  if (!text) return CodeColumns::kMissing;
-  return text->size() == 1 ? CodeColumns::kDigitOf[static_cast<unsigned char>((*text)[0])] : CodeColumns::kNotDigit;
-}
-
 /// The number of fields of a record (its bytes without the line break), as the reader
 /// counts them: commas outside quoted fields, plus one.
 std::size_t fieldsIn(std::string_view record) {
@@ -173,6 +167,14 @@ std::size_t fieldsIn(std::string_view record) {
 
 constexpr std::array<std::string_view, FieldQuality::kInstruments> kInstrumentNames{"HoNOSCA", "HoNOS", "HoNOS 65+",
                                                                                    "LSP-16"};
+
+/// Whether a class code holds the letter Z: not grouped, or no complexity letter. A loop
+/// over its few bytes, where a search would call the library for each record.
+bool hasLetterZ(const ClassCode& code) {
+  bool z = false;
+  for (const char c : code.view()) z |= c == 'Z';
+  return z;
+}
 
 /// A record of the block: where its copy lies in the block's bytes, and what the walk saw.
 struct BlockRecord {
@@ -218,26 +220,51 @@ class ProblemWriter {
                               std::span<const std::uint64_t> idLines) {
     const std::size_t r = block_.size();
     const std::string_view bytes = record.bytes();
-    const RecordFields texts = record.fields(scratch_);
+    FieldPlaces& places = places_[r];
+    std::array<std::uint8_t, kFieldCount> forms{};  // as the reader gives them to the stages (CodeColumns)
+    const auto formOf = [](const char* text, std::size_t size) -> std::uint8_t {
+      if (size == 0) return CodeColumns::kMissing;
+      return size == 1 ? CodeColumns::kDigitOf[static_cast<unsigned char>(*text)] : CodeColumns::kNotDigit;
+    };
+    // The texts' places in the copy: a verbatim record's fields are the bytes between its
+    // commas. A text unescaped elsewhere, or a record too long for the places, has its fields
+    // read again when its rows are written.
+    bool inPlace = bytes.size() < FieldPlace::kMissing;
+    if (inPlace && record.isVerbatim()) {
+      const char* const begin = bytes.data();
+      const char* const end = begin + bytes.size();
+      const char* p = begin;
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        const char* q = p;
+        while (q < end && *q != ',') ++q;
+        const auto size = static_cast<std::uint32_t>(q - p);
+        places[f] = {static_cast<std::uint32_t>(p - begin), size == 0 ? FieldPlace::kMissing : size};
+        forms[f] = formOf(p, size);
+        p = q < end ? q + 1 : end;
+      }
+    } else {
+      const RecordFields texts = record.fields(scratch_);
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        forms[f] = texts[f] ? formOf(texts[f]->data(), texts[f]->size()) : CodeColumns::kMissing;
+        if (!texts[f]) {
+          places[f] = {0, FieldPlace::kMissing};
+          continue;
+        }
+        inPlace = inPlace && texts[f]->data() >= bytes.data() &&
+                  texts[f]->data() + texts[f]->size() <= bytes.data() + bytes.size();
+        if (inPlace) {
+          places[f] = {static_cast<std::uint32_t>(texts[f]->data() - bytes.data()),
+                       static_cast<std::uint32_t>(texts[f]->size())};
+        }
+      }
+    }
     std::uint64_t invalidFields = 0;
     for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
-      const std::uint8_t low = codeForm(texts[2 * c + 1]);
-      const std::uint8_t high = codeForm(texts[2 * c + 2]);
+      const std::uint8_t low = forms[2 * c + 1];
+      const std::uint8_t high = forms[2 * c + 2];
       raw_.byteColumn(c)[r] = static_cast<std::uint8_t>(low | high << 4);
       invalidFields |= std::uint64_t{!isValidOrMissing(2 * c + 1, low)} << (2 * c + 1) |
                        std::uint64_t{!isValidOrMissing(2 * c + 2, high)} << (2 * c + 2);
-    }
-    // The texts' places in the copy; a text unescaped elsewhere, or a record too long for
-    // the places, has its fields read again when its rows are written.
-    bool inPlace = bytes.size() < FieldPlace::kMissing;
-    for (std::size_t f = 0; f < kFieldCount && inPlace; ++f) {
-      if (!texts[f]) {
-        places_[r][f] = {0, FieldPlace::kMissing};
-        continue;
-      }
-      inPlace = texts[f]->data() >= bytes.data() && texts[f]->data() + texts[f]->size() <= bytes.data() + bytes.size();
-      places_[r][f] = {static_cast<std::uint32_t>(texts[f]->data() - bytes.data()),
-                       static_cast<std::uint32_t>(texts[f]->size())};
     }
     block_.push_back({index, line, bytes_.size(), bytes.size(), record.isVerbatim(), fields, idLines, invalidFields,
                       inPlace});
@@ -279,7 +306,7 @@ class ProblemWriter {
     // is caught at the walk's end, before the list takes its name. Only a code with a Z has
     // a reason to give: not grouped, or a rating incomplete.
     const ClassCode code = run_.qelvov11[at.index];
-    const bool lettered = code.view().find('Z') != std::string_view::npos;
+    const bool lettered = hasLetterZ(code);
     const GroupingRow row = lettered ? groupingRow(table_, weights, r) : GroupingRow{};
     const ClassCodeSteps steps = lettered ? classCodeSteps(row) : ClassCodeSteps{};
     const std::span<const std::uint64_t> idLines = at.idLines;
@@ -295,16 +322,14 @@ class ProblemWriter {
 
     // A record with problems: its fields, for the rows.
     const EpisodeRecord record(std::string_view(bytes_).substr(at.at, at.size), at.verbatim);
-    RecordFields fields;
-    if (at.inPlace) {
-      for (std::size_t f = 0; f < kFieldCount; ++f) {
-        const FieldPlace place = places_[r][f];
-        fields[f] = place.size == FieldPlace::kMissing ? FieldText() : record.bytes().substr(place.at, place.size);
-      }
-    } else {
-      fields = record.fields(scratch_);
-    }
-    const std::string_view id = fields[field::id].value_or(std::string_view());
+    if (!at.inPlace) reread_ = record.fields(scratch_);
+    const auto text = [&](std::size_t f) -> FieldText {
+      if (!at.inPlace) return reread_[f];
+      const FieldPlace place = places_[r][f];
+      if (place.size == FieldPlace::kMissing) return std::nullopt;
+      return record.bytes().substr(place.at, place.size);
+    };
+    const std::string_view id = text(field::id).value_or(std::string_view());
     const auto write = [&](const Row& problemRow) {
       out_.number(at.line);
       out_.comma();
@@ -322,7 +347,8 @@ class ProblemWriter {
       out_.endRow();
     };
     const auto valueOf = [&](std::size_t f) {
-      return fields[f] ? quotedText(*fields[f]) : std::string("missing");
+      const FieldText value = text(f);
+      return value ? quotedText(*value) : std::string("missing");
     };
 
     if (at.fields < kFieldCount) write({{}, {}, problem::kShortRecord, shortRecordDetail(record, at.fields)});
@@ -331,11 +357,12 @@ class ProblemWriter {
       const auto f = static_cast<std::size_t>(std::countr_zero(rest));
       detail_.assign(colnames[f]);
       detail_ += " is ";
-      detail_ += quotedText(*fields[f]);
+      const std::string_view value = *text(f);  // an invalid code is never missing
+      detail_ += quotedText(value);
       detail_ += "; its codes are ";
       detail_ += codes_[f];
       detail_ += ", so it is graded as 9";
-      write({colnames[f], *fields[f], f < kFirstItemField ? problem::kInvalidCode : problem::kInvalidItem, detail_});
+      write({colnames[f], value, f < kFirstItemField ? problem::kInvalidCode : problem::kInvalidItem, detail_});
     }
     if (steps.invalid) {
       const bool setting = validForms_[field::setting] >> raw_.digit(field::setting, r) & 1u;
@@ -387,7 +414,7 @@ class ProblemWriter {
         list(std::span(notValid).first(notValidCount), [&](std::size_t f) {
           detail_ += colnames[f];
           detail_ += " (";
-          detail_ += quotedText(*fields[f]);
+          detail_ += quotedText(*text(f));
           detail_ += ')';
         });
         detail_ += " not valid";
@@ -457,6 +484,7 @@ class ProblemWriter {
   std::string bytes_;  // copies of the block's records
   std::vector<FieldPlaces> places_ = std::vector<FieldPlaces>(kBlockRows);
   std::string scratch_;
+  RecordFields reread_;  // the fields of a record whose texts are not all in place
   std::string detail_;  // the sentence of the row being written
 };
 
@@ -527,7 +555,7 @@ void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeReco
   const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsIn(record.bytes()) : kFieldCount;
   const bool mayHaveProblems = state.marks == nullptr || fields < kFieldCount || !idLines.empty() ||
                                (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
-                               state.run->qelvov11[index].view().find('Z') != std::string_view::npos;
+                               hasLetterZ(state.run->qelvov11[index]);
   if (!mayHaveProblems) return;
   state.failure = state.writer->add(record, index, line, fields, idLines);
 }
