@@ -2,13 +2,11 @@
 // A SHA-256 digest taken on a thread of its own, so that a run which reads or writes a
 // file at a gigabyte a second is not held up by hashing the same bytes at about the same
 // speed: the caller hands over each block as it is done with it and goes on.
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
-#include <thread>
 
+#include "platform/job_thread.h"
 #include "platform/sha256.h"
 
 namespace qelvo::platform {
@@ -16,8 +14,6 @@ namespace qelvo::platform {
 class Sha256Thread {
  public:
   Sha256Thread();
-  /// Waits for the block in hand, so that no block is read after its owner has freed it.
-  ~Sha256Thread();
   Sha256Thread(const Sha256Thread&) = delete;
   Sha256Thread& operator=(const Sha256Thread&) = delete;
 
@@ -35,19 +31,11 @@ class Sha256Thread {
   [[nodiscard]] std::uint64_t bytes() const { return bytes_; }
 
  private:
-  void work();
-
   // Made on the thread: the library's first use loads its configuration (about 5 million
   // instructions), which the caller need not wait for.
   std::optional<Sha256> sha_;
-  bool ready_ = false;  // sha_ is made
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const char* data_ = nullptr;  // the block in hand, or nullptr
-  std::size_t size_ = 0;
-  bool stopping_ = false;
   std::uint64_t bytes_ = 0;
-  std::thread thread_;  // last: starts once the members above are made
+  JobThread thread_;  // last: its end waits for the block in hand
 };
 
 }  // namespace qelvo::platform

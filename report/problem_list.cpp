@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "episode_file/colnames.h"
 #include "episode_file/grouped_file_name.h"
 #include "episode_file/record_bounds.h"
+#include "platform/job_thread.h"
 #include "platform/platform.h"
 #include "platform/sha256.h"
 #include "report/id_repeats.h"
@@ -176,12 +178,11 @@ bool hasLetterZ(const ClassCode& code) {
   return z;
 }
 
-/// A record of the block: where its copy lies in the block's bytes, and what the walk saw.
+/// A record of the block: its bytes, and what the walk saw.
 struct BlockRecord {
   std::size_t index;
   std::uint64_t line;
-  std::size_t at;
-  std::size_t size;
+  std::string_view bytes;
   bool verbatim;
   std::size_t fields;
   std::span<const std::uint64_t> idLines;  // of the records that hold its id, when others do
@@ -214,10 +215,11 @@ class ProblemWriter {
   }
 
   /// Takes record `index` of the walk, which has `fields` fields and whose id the records on
-  /// `idLines` hold (none when its id is not repeated); writes the block when it is full.
-  /// Records are taken in file order; those left out have no problem.
-  std::optional<RunError> add(const EpisodeRecord& record, std::size_t index, std::uint64_t line, std::size_t fields,
-                              std::span<const std::uint64_t> idLines) {
+  /// `idLines` hold (none when its id is not repeated), for the block; its bytes must stay
+  /// until the block is written. Up to kBlockRows records a block, in file order; those
+  /// left out have no problem.
+  void add(const EpisodeRecord& record, std::size_t index, std::uint64_t line, std::size_t fields,
+           std::span<const std::uint64_t> idLines) {
     const std::size_t r = block_.size();
     const std::string_view bytes = record.bytes();
     FieldPlaces& places = places_[r];
@@ -266,14 +268,10 @@ class ProblemWriter {
       invalidFields |= std::uint64_t{!isValidOrMissing(2 * c + 1, low)} << (2 * c + 1) |
                        std::uint64_t{!isValidOrMissing(2 * c + 2, high)} << (2 * c + 2);
     }
-    block_.push_back({index, line, bytes_.size(), bytes.size(), record.isVerbatim(), fields, idLines, invalidFields,
-                      inPlace});
-    bytes_ += bytes;
-    if (block_.size() == kBlockRows) return writeBlock();
-    return std::nullopt;
+    block_.push_back({index, line, bytes, record.isVerbatim(), fields, idLines, invalidFields, inPlace});
   }
 
-  /// Writes the rows of the records taken since the last full block.
+  /// Writes the rows of the records taken since the last block was written.
   std::optional<RunError> writeBlock() {
     const std::size_t rows = block_.size();
     if (rows == 0) return std::nullopt;
@@ -295,7 +293,6 @@ class ProblemWriter {
       if (std::optional<RunError> failure = writeRecord(r, weights)) return failure;
     }
     block_.clear();
-    bytes_.clear();
     return std::nullopt;
   }
 
@@ -321,7 +318,7 @@ class ProblemWriter {
     if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete) return std::nullopt;
 
     // A record with problems: its fields, for the rows.
-    const EpisodeRecord record(std::string_view(bytes_).substr(at.at, at.size), at.verbatim);
+    const EpisodeRecord record(at.bytes, at.verbatim);
     if (!at.inPlace) reread_ = record.fields(scratch_);
     const auto text = [&](std::size_t f) -> FieldText {
       if (!at.inPlace) return reread_[f];
@@ -481,7 +478,6 @@ class ProblemWriter {
   CodeColumns raw_;  // the block's code forms as read; the table's are normalised
   GroupingTable table_;
   std::vector<BlockRecord> block_;
-  std::string bytes_;  // copies of the block's records
   std::vector<FieldPlaces> places_ = std::vector<FieldPlaces>(kBlockRows);
   std::string scratch_;
   RecordFields reread_;  // the fields of a record whose texts are not all in place
@@ -495,13 +491,56 @@ std::string problemListPath(const std::string& inputPath, const std::string& out
   return platform::utf8FromPath(folder / platform::pathFromUtf8(problemListFileName(inputPath)));
 }
 
-/// What a list holds while it is made.
+/// Records taken for the list, as the walk gave them, and copies of their bytes.
+struct PendingBlock {
+  struct Record {
+    std::size_t index;
+    std::uint64_t line;
+    std::size_t at;  // in `bytes`
+    std::size_t size;
+    bool verbatim;
+    std::size_t fields;
+    std::span<const std::uint64_t> idLines;
+  };
+  std::vector<Record> records;
+  std::string bytes;
+};
+
+/// What a list holds while it is made. The records that may have problems are gathered a
+/// block at a time on the caller's thread, which goes on with its own work (the grouped
+/// file) while the block's rows are worked out and written on the list's thread.
 struct ProblemList::State {
   State(const GroupingResult& grouped, std::string listPath) : run(&grouped), path(std::move(listPath)) {}
 
+  /// On the caller's thread: the filled block goes to the list's thread, once the one
+  /// before it is done with.
+  void handOver() {
+    worker->wait();
+    std::swap(filling, working);
+    filling.records.clear();
+    filling.bytes.clear();
+    worker->hand([this] { work(); });
+  }
+
+  /// On the list's thread: the rows of the block handed over.
+  void work() noexcept {
+    if (workFailure || !out->ok()) return;  // a refused write is reported by the commit
+    try {
+      for (const PendingBlock::Record& record : working.records) {
+        writer->add(EpisodeRecord(std::string_view(working.bytes).substr(record.at, record.size), record.verbatim),
+                    record.index, record.line, record.fields, record.idLines);
+      }
+      workFailure = writer->writeBlock();
+    } catch (const std::bad_alloc&) {
+      workFailure = RunError{path, 0, "there is not enough memory to write the problem list; close other programs, "
+                                      "then run again"};
+    }
+  }
+
   const GroupingResult* run;  // until end()
   const std::string path;
-  std::optional<RunError> failure;  // the first thing that failed
+  std::optional<RunError> failure;      // what failed at the start
+  std::optional<RunError> workFailure;  // what failed on the list's thread; read after its wait()
   std::unique_ptr<platform::AtomicFile> file;
   std::optional<CsvOut> out;
   std::optional<ProblemWriter> writer;
@@ -509,6 +548,9 @@ struct ProblemList::State {
   const RecordMarks* marks = nullptr;
   bool shortOnes = true;
   bool ended = false;
+  PendingBlock filling;  // on the caller's thread
+  PendingBlock working;  // on the list's thread
+  std::optional<platform::JobThread> worker;  // last: its end waits for the block in work
 };
 
 ProblemList::ProblemList(const GroupingResult& run, std::string path)
@@ -542,27 +584,36 @@ ProblemList::ProblemList(const GroupingResult& run, std::string path)
   state.out->raw(kHeader);
   state.out->endRow();
   state.writer.emplace(run, *state.out);
+  state.filling.records.reserve(kBlockRows);
+  state.working.records.reserve(kBlockRows);
+  state.worker.emplace();
 }
 
 ProblemList::~ProblemList() = default;
 
-bool ProblemList::failed() const { return state_->failure.has_value() || (state_->out && !state_->out->ok()); }
+bool ProblemList::failed() const { return state_->failure.has_value(); }
 
 void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) {
   State& state = *state_;
-  if (failed()) return;
+  if (state.failure) return;
   const std::span<const std::uint64_t> idLines = state.repeats.linesOfIdOf(index);
   const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsIn(record.bytes()) : kFieldCount;
   const bool mayHaveProblems = state.marks == nullptr || fields < kFieldCount || !idLines.empty() ||
                                (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
                                hasLetterZ(state.run->qelvov11[index]);
   if (!mayHaveProblems) return;
-  state.failure = state.writer->add(record, index, line, fields, idLines);
+  PendingBlock& block = state.filling;
+  block.records.push_back({index, line, block.bytes.size(), record.bytes().size(), record.isVerbatim(), fields, idLines});
+  block.bytes += record.bytes();
+  if (block.records.size() == kBlockRows) state.handOver();
 }
 
 void ProblemList::end() {
   State& state = *state_;
-  if (!failed()) state.failure = state.writer->writeBlock();
+  if (!state.failure) {
+    if (!state.filling.records.empty()) state.handOver();
+    state.worker->wait();
+  }
   state.run = nullptr;
   state.ended = true;
 }
@@ -571,6 +622,7 @@ Result<WrittenFile> ProblemList::finish() {
   State& state = *state_;
   if (state.failure) return *state.failure;
   if (!state.ended) return RunError{state.path, 0, "the problem list was not finished; run again"};
+  if (state.workFailure) return *state.workFailure;
   // A refused write is kept by the file, and reported by commit.
   state.out->flush();
   const std::optional<platform::Sha256Digest> digest = state.out->digest();
