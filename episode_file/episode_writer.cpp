@@ -128,11 +128,12 @@ std::optional<RunError> appendLines(const EpisodeTable& records, std::span<const
   if (records.hasByteOrderMark()) out.append("\xEF\xBB\xBF");
   const std::string_view lineBreak = records.lineBreak();
   EpisodeTable::Walk walk = records.walk();
-  if (visitor == nullptr) {
+  if (visitor == nullptr || !visitor->needsLines()) {
     for (std::size_t i = 0; i < records.size(); ++i) {
       const std::optional<EpisodeRecord> record = walk.next();
       if (!record) return walk.failure();
       appendLine(*record, codes[i], lineBreak, scratch, out);
+      if (visitor != nullptr) visitor->visit(i, 0, *record);
       if (out.size() >= kFlushSize && !flush(out)) return std::nullopt;
     }
   } else {

@@ -22,8 +22,10 @@ std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::spa
 class RecordVisitor {
  public:
   virtual ~RecordVisitor() = default;
-  /// Record `index`, which starts on physical line `line` (see EpisodeTable::Walk); its
-  /// bytes stay valid until the call returns.
+  /// Whether visit needs the lines on which records start, which a walk must count.
+  [[nodiscard]] virtual bool needsLines() const = 0;
+  /// Record `index`, which starts on physical line `line` (see EpisodeTable::Walk; 0 unless
+  /// lines are needed); its bytes stay valid until the call returns.
   virtual void visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) = 0;
   /// After the last record, before the grouped file takes its name.
   virtual void end() = 0;

@@ -546,6 +546,7 @@ struct ProblemList::State {
   std::optional<ProblemWriter> writer;
   IdRepeats repeats;
   const RecordMarks* marks = nullptr;
+  std::uint64_t firstLine = 0;  // of the first record, when each record is one line; else 0
   bool shortOnes = true;
   bool ended = false;
   PendingBlock filling;  // on the caller's thread
@@ -562,12 +563,12 @@ ProblemList::ProblemList(const GroupingResult& run, std::string path)
   // Without short records, every record has 59 fields; otherwise those that are not
   // verbatim are counted.
   state.shortOnes = state.marks == nullptr || run.summary.shortRecords > 0;
-  Result<IdRepeats> repeats = [&] {
-    if (state.marks == nullptr) return IdRepeats::find(run.records);
-    const RecordMarks& marks = *state.marks;
-    const bool oneLineEach = marks.lastLine - marks.firstLine + 1 == run.size();
-    return IdRepeats::find(run.records, marks.idKeys, oneLineEach ? marks.firstLine : 0);
-  }();
+  if (state.marks != nullptr && state.marks->lastLine - state.marks->firstLine + 1 == run.size()) {
+    state.firstLine = state.marks->firstLine;
+  }
+  Result<IdRepeats> repeats = state.marks == nullptr
+                                  ? IdRepeats::find(run.records)
+                                  : IdRepeats::find(run.records, state.marks->idKeys, state.firstLine);
   if (!repeats) {
     state.failure = repeats.error();
     return;
@@ -593,6 +594,8 @@ ProblemList::~ProblemList() = default;
 
 bool ProblemList::failed() const { return state_->failure.has_value(); }
 
+bool ProblemList::needsLines() const { return state_->firstLine == 0; }
+
 void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) {
   State& state = *state_;
   if (state.failure) return;
@@ -602,6 +605,7 @@ void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeReco
                                (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
                                hasLetterZ(state.run->qelvov11[index]);
   if (!mayHaveProblems) return;
+  if (state.firstLine != 0) line = state.firstLine + index;
   PendingBlock& block = state.filling;
   block.records.push_back({index, line, block.bytes.size(), record.bytes().size(), record.isVerbatim(), fields, idLines});
   block.bytes += record.bytes();

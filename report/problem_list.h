@@ -51,6 +51,8 @@ class ProblemList final : public RecordVisitor {
   ProblemList(const ProblemList&) = delete;
   ProblemList& operator=(const ProblemList&) = delete;
 
+  /// False when the run knows where each record starts (one line each).
+  [[nodiscard]] bool needsLines() const override;
   /// Record `index` of the run, which starts on line `line`; records come in file order.
   void visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) override;
   /// After the last record.
