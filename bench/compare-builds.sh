@@ -7,7 +7,8 @@
 #                                               (defaults: 1000000 records, 9 repeats)
 #
 # ODD_SHARE=P generates the file with qelvo-generate-episodes --odd-share P (percent of odd
-# codes) instead of the generator's default share.
+# codes) instead of the generator's default share. GROUP_OPTIONS="--report --problems" gives
+# both builds those options (--report and --problems only).
 #
 # Prints each build's median wall time (and its lower quartile: the runs that met the
 # machine's fast state) and peak resident memory, new / old of both, and the median of
@@ -28,6 +29,10 @@ data="$root/build/bench-data"
 mkdir -p "$data/out"
 odd="${ODD_SHARE:-}"
 case "$odd" in *[!0-9]*) echo "compare-builds: ODD_SHARE is a whole number of percent" >&2; exit 2 ;; esac
+read -r -a options <<<"${GROUP_OPTIONS:-}"
+for option in ${options[@]+"${options[@]}"}; do
+  case "$option" in --report | --problems) ;; *) echo "compare-builds: GROUP_OPTIONS takes --report and --problems" >&2; exit 2 ;; esac
+done
 input="$data/episodes-$records${odd:+-odd$odd}.csv"
 [ -f "$input" ] || "$generator" --records "$records" --seed 42 ${odd:+--odd-share "$odd"} "$input"
 cat "$input" >/dev/null  # warm the page cache
@@ -39,9 +44,9 @@ source "$root/bench/timing.sh"
 : >"$data/new.txt"
 for _ in $(seq "$repeats"); do
   sync
-  measure "$old" -o "$data/out" "$input" >>"$data/old.txt"
+  measure "$old" ${options[@]+"${options[@]}"} -o "$data/out" "$input" >>"$data/old.txt"
   sync
-  measure "$new" -o "$data/out" "$input" >>"$data/new.txt"
+  measure "$new" ${options[@]+"${options[@]}"} -o "$data/out" "$input" >>"$data/new.txt"
 done
 old_s=$(cut -d' ' -f1 "$data/old.txt" | median)
 new_s=$(cut -d' ' -f1 "$data/new.txt" | median)
@@ -51,7 +56,7 @@ new_q=$(cut -d' ' -f1 "$data/new.txt" | lower_quartile)
 pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $3 / $1 }' | median)
 old_rss=$(cut -d' ' -f2 "$data/old.txt" | sort -n | tail -1)
 new_rss=$(cut -d' ' -f2 "$data/new.txt" | sort -n | tail -1)
-awk -v r="$records" -v odd="${odd:+, $odd % odd codes}" -v n="$repeats" \
+awk -v r="$records" -v odd="${odd:+, $odd % odd codes}${options[*]+, ${options[*]}}" -v n="$repeats" \
     -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
     -v om="$old_rss" -v nm="$new_rss" 'BEGIN {
   printf "%d records%s; %d alternating runs each: median (lower quartile)\n", r, odd, n
