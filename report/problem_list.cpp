@@ -478,7 +478,8 @@ class ProblemWriter {
   CodeColumns raw_;  // the block's code forms as read; the table's are normalised
   GroupingTable table_;
   std::vector<BlockRecord> block_;
-  std::vector<FieldPlaces> places_ = std::vector<FieldPlaces>(kBlockRows);
+  // A large block (ColumnMemory), which the system gives in fewer pieces than small ones.
+  Column<FieldPlaces> places_ = Column<FieldPlaces>(kBlockRows);
   std::string scratch_;
   RecordFields reread_;  // the fields of a record whose texts are not all in place
   std::string detail_;  // the sentence of the row being written
