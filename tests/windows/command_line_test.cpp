@@ -116,6 +116,37 @@ TEST_F(GroupCommandOnWindows, GroupsAFileWhosePathIsLongerThan260Characters) {
   if (search != INVALID_HANDLE_VALUE) FindClose(search);
 }
 
+// The problem list, made on a thread of its own while the grouped file is written, lands
+// beside it under a name of the system's own characters, and no temporary file is left.
+TEST_F(GroupCommandOnWindows, WritesTheProblemListBesideTheGroupedFile) {
+  const std::string name = "\xC3\xA9tat.csv";  // état.csv
+  folder.write(name, test::EpisodeLine().id("E1").setting("5").ageGroup("2").text() + "\r\n" +
+                         test::sampleRecord("E2") + "\r\n");
+
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {"--problems", folder.path(name)});
+
+  ASSERT_EQ(child.exitCode, 0u) << child.output;
+  const std::string list = folder.read("\xC3\xA9tat_problems.csv");
+  EXPECT_NE(list.find("\r\n1,1,E1,setting,5,invalid-code,"), std::string::npos) << list;
+  EXPECT_NE(list.find("\r\n1,1,E1,,,ungrouped,"), std::string::npos) << list;
+  EXPECT_EQ(list.find(",E2,"), std::string::npos) << list;
+  std::size_t files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.fsPath())) {
+    files += entry.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(files, 4u) << "the two inputs, the grouped file and the list, nothing else";
+}
+
+// The self-test groups its reference records with the processor paths that this build takes
+// on this machine.
+TEST(SelfTestOnWindows, PassesOnThisMachine) {
+  const test::ChildResult child = test::runProgram(QELVO_GROUP_EXE, {"--self-test"});
+
+  EXPECT_EQ(child.exitCode, 0u) << child.output;
+  EXPECT_NE(child.output.find("self-test passed: 106 records, 92 of 92 class codes"), std::string::npos)
+      << child.output;
+}
+
 // The NUL device is a character device, which _isatty takes for a terminal; a progress bar
 // written there is lost, and escape sequences would be garbage in a redirected log.
 TEST(WindowsTerminal, NulDeviceIsNoTerminal) {
