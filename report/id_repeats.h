@@ -19,12 +19,13 @@ namespace qelvo {
 class IdRepeats {
  public:
   /// The key that first sorts ids into groups: idKey, or for tests a function under which
-  /// different ids share keys. Ids of one key are told apart by a second hash of their text.
+  /// different ids share keys. A key below kFirstHashedIdKey is one id; ids of a key from it
+  /// on (a hash) are told apart by a second hash of their text.
   using KeyOf = std::uint64_t (*)(std::string_view id);
 
-  /// Walks the records twice: once for the key of every id (8 bytes a record while the keys
-  /// are sorted), and, when any key repeats, once more for the lines and texts of the records
-  /// that hold one. Fails when the file cannot be read again or has changed.
+  /// Walks the records for the key of every id (8 bytes a record), then, when any key may
+  /// repeat, again as far as its last record for the lines and texts of the records that
+  /// hold one. Fails when the file cannot be read again or has changed.
   static Result<IdRepeats> find(const EpisodeTable& records, KeyOf keyOf = idKey);
 
   /// As find, from the key of each record's id that the run kept (RecordMarks::idKeys, or
