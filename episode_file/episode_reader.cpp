@@ -171,13 +171,13 @@ class EpisodeReader {
     }
   };
 
-  /// Stores fields 1 to 58, packed, as row `row` of the code columns.
-  void storeCodes(const FieldDigits& fields, std::size_t row) const {
+  /// Stores fields 1 to 58, `packed` two to a byte, as row `row` of the code columns.
+  void storeCodes(const std::uint8_t* packed, std::size_t row) const {
     std::uint8_t* const base = codeBase_ + row;
     const std::size_t stride = stride_;
     // Unrolled: as a loop, counting and testing cost more than the stores themselves.
 #pragma GCC unroll 32
-    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = fields.packed[c];
+    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = packed[c];
   }
 
   /// Where a record ends and what it holds.
@@ -192,13 +192,36 @@ class EpisodeReader {
     InvalidTexts::Check check{};
   };
 
-  /// Scans a record without double quotes; returns std::nullopt at the first double quote.
-  std::optional<RecordScan> scanPlainRecord(const char* start, FieldDigits& codes) const {
+  /// Scans a record without double quotes: what it holds, and in `packed` its fields 1 to 58
+  /// two to a byte as in the code columns (in `codes.packed`, or where the scan keeps them);
+  /// nullptr at the first double quote. Both stay valid until the next call.
+  const RecordScan* scanPlainRecord(const char* start, FieldDigits& codes, const std::uint8_t*& packed) {
 #ifdef QELVO_SCAN_DISPATCH
-    if (plainScan_ == PlainScan::kCompress) return scanPlainRecordWithCompress(start, codes);
-    if (plainScan_ == PlainScan::kPopcount) return scanPlainRecordWithPopcount(start, codes);
+    if (plainScan_ == PlainScan::kCompress) {
+      if (ahead_.next == ahead_.count || ahead_.start[ahead_.next] != start) {
+        ahead_.next = 0;
+        ahead_.count = scanPlainRecordsWithCompress(start);
+        if (ahead_.count == 0) return nullptr;
+      }
+      const std::size_t i = ahead_.next++;
+      packed = ahead_.packed[i].data();
+      return &ahead_.scan[i];
+    }
 #endif
-    return scanPlainRecordPortable(start, codes);
+    std::optional<RecordScan> scan;
+#ifdef QELVO_SCAN_DISPATCH
+    if (plainScan_ == PlainScan::kPopcount) {
+      scan = scanPlainRecordWithPopcount(start, codes);
+    } else {
+      scan = scanPlainRecordPortable(start, codes);
+    }
+#else
+    scan = scanPlainRecordPortable(start, codes);
+#endif
+    if (!scan) return nullptr;
+    single_ = *scan;
+    packed = codes.packed.data();
+    return &single_;
   }
   // The same scan, compiled once for any processor and once for one that counts bits in an
   // instruction (nearly every x86 processor since 2008), chosen when the program runs.
@@ -209,9 +232,24 @@ class EpisodeReader {
   std::optional<RecordScan> scanPlainRecordWithPopcount(const char* start, FieldDigits& codes) const;
   // The scan for processors with AVX-512 byte compression and permutation (VBMI2, VBMI): the
   // first bytes of a block's fields are gathered in field order by one instruction, and the
-  // record's fields in one register.
-  std::optional<RecordScan> scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const;
+  // record's fields in one register. It scans ahead: from `start`, the records that follow
+  // one another across a single line break in this block's data, up to kAhead of them, into
+  // ahead_, where scanPlainRecord finds them; the number scanned (0 when the first one holds
+  // a double quote). One call for many records keeps the scan's constants in registers, and
+  // the next record mostly starts in the 64 bytes that the last one ended in, whose compares
+  // it takes over.
+  std::size_t scanPlainRecordsWithCompress(const char* start);
+  static constexpr std::size_t kAhead = 16;
+  struct Ahead {
+    std::size_t count = 0;
+    std::size_t next = 0;  // the first not yet taken
+    std::array<const char*, kAhead> start;
+    std::array<RecordScan, kAhead> scan;
+    alignas(64) std::array<std::array<std::uint8_t, 64>, kAhead> packed;  // FieldDigits::packed of each
+  };
+  Ahead ahead_;
 #endif
+  RecordScan single_;  // the other scans' last
   /// Scans any record, quotes included. Where the block ends before the record is known to
   /// be whole or wrong, the scan's end is nullptr.
   Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, FieldDigits& codes);
@@ -300,7 +338,7 @@ EpisodeReader::scanPlainRecordWithPopcount(const char* start, FieldDigits& codes
 }
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,bmi,bmi2")))
-std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordWithCompress(const char* start, FieldDigits& codes) const {
+std::size_t EpisodeReader::scanPlainRecordsWithCompress(const char* start) {
   // The masks of the portable scan, from one compare per byte kind. Every field has one
   // start (the record's first byte, or the byte after a comma), so the k-th field start of
   // the record is field k: the bytes at the field starts, compressed into field order, are
@@ -310,85 +348,108 @@ std::optional<EpisodeReader::RecordScan> EpisodeReader::scanPlainRecordWithCompr
   // lacks: a compress of bits in a general register, where a blend in every block would
   // queue with the compares and the compress for one port of the processor.
   const char* const data = data_;
-  const auto pos = static_cast<std::size_t>(start - data);
-  std::size_t base = pos & ~std::size_t{63};
-  std::uint64_t fromPos = ~std::uint64_t{0} << (pos - base);
-  std::uint64_t fieldStarts = std::uint64_t{1} << (pos - base);
-  std::size_t commasBefore = 0;  // the record's commas before this block
-  std::size_t startsBefore = 0;  // the record's field starts before this block
   const __m512i notDigit = _mm512_set1_epi8(static_cast<char>(CodeColumns::kNotDigit));
   const __m512i missing = _mm512_set1_epi8(static_cast<char>(CodeColumns::kMissing));
   const __m512i lanes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
                                         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
                                         4, 3, 2, 1, 0);
-  __m512i fields = notDigit;  // the values of fields 0 to 63, gathered block by block
-  std::uint64_t emptyFields = 0;  // bit k: field k is empty
-  std::size_t idSize = RecordScan::kUnknown;
+  // The block last compared, as masks of the whole block: a record that starts in it takes
+  // them over.
+  std::size_t compared = ~std::size_t{0};
+  std::uint64_t blockStops = 0;
+  std::uint64_t blockCommas = 0;
+  std::uint64_t blockDigits = 0;  // bytes '0' to '9'
+  __m512i values = notDigit;      // each byte less '0'
+  auto pos = static_cast<std::size_t>(start - data);
+  std::size_t count = 0;
   for (;;) {
-    const char* const block = data + base;
-    const __m512i bytes = _mm512_loadu_si512(block);
-    const std::uint64_t stops = (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
-                                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
-                                 _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'))) &
-                                fromPos;
-    const std::uint64_t stop = stops & (0 - stops);  // the first, or 0
-    const std::uint64_t record = stop != 0 ? fromPos & (stop - 1) : fromPos;
-    const std::uint64_t commas = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(',')) & record;
-    fieldStarts = (fieldStarts | commas << 1) & (record | stop);
-    // The id ends at the record's first comma, or at its end.
-    if (idSize == RecordScan::kUnknown && (commas | stop) != 0) {
-      idSize = base + static_cast<std::size_t>(std::countr_zero(commas | stop)) - pos;
+    std::size_t base = pos & ~std::size_t{63};
+    std::uint64_t fromPos = ~std::uint64_t{0} << (pos - base);
+    std::uint64_t fieldStarts = std::uint64_t{1} << (pos - base);
+    std::size_t commasBefore = 0;  // the record's commas before this block
+    std::size_t startsBefore = 0;  // the record's field starts before this block
+    __m512i fields = notDigit;      // the values of fields 0 to 63, gathered block by block
+    std::uint64_t emptyFields = 0;  // bit k: field k is empty
+    std::size_t idSize = RecordScan::kUnknown;
+    std::uint64_t stop = 0;
+    for (;;) {
+      if (base != compared) {
+        const __m512i bytes = _mm512_loadu_si512(data + base);
+        blockStops = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('"')) |
+                     _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) |
+                     _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n'));
+        blockCommas = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(','));
+        values = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
+        blockDigits = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(9));
+        compared = base;
+      }
+      const std::uint64_t stops = blockStops & fromPos;
+      stop = stops & (0 - stops);  // the first, or 0
+      const std::uint64_t record = stop != 0 ? fromPos & (stop - 1) : fromPos;
+      const std::uint64_t commas = blockCommas & record;
+      fieldStarts = (fieldStarts | commas << 1) & (record | stop);
+      // The id ends at the record's first comma, or at its end.
+      if (idSize == RecordScan::kUnknown && (commas | stop) != 0) {
+        idSize = base + static_cast<std::size_t>(std::countr_zero(commas | stop)) - pos;
+      }
+      std::uint64_t fieldEnds = (commas | stop) >> 1;
+      if (stop == 0) {
+        const char next = data[base + 64];  // as in the portable scan
+        if (next == ',' || next == '"' || next == '\r' || next == '\n') fieldEnds |= std::uint64_t{1} << 63;
+      }
+      const std::uint64_t oneByte = fieldStarts & fieldEnds & record & ~commas;
+      const std::uint64_t digits = blockDigits & oneByte;
+      const std::uint64_t empty = fieldStarts & (commas | stop);
+      const __m512i inFieldOrder =
+          _mm512_mask_compress_epi8(notDigit, fieldStarts, _mm512_mask_blend_epi8(digits, notDigit, values));
+      // Placed from the block's first field on, in the register; the fields after the block's
+      // last read kNotDigit until a later block fills them. Fields from 64 on are never read
+      // (such a record is refused).
+      if (startsBefore < 64) {
+        fields = _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0} << startsBefore,
+                                              _mm512_sub_epi8(lanes, _mm512_set1_epi8(static_cast<char>(startsBefore))),
+                                              inFieldOrder);
+        emptyFields |= _pext_u64(empty, fieldStarts) << startsBefore;
+      }
+      startsBefore += popcount64(fieldStarts);
+      commasBefore += popcount64(commas);
+      if (stop != 0) break;
+      fieldStarts = commas >> 63;
+      base += 64;
+      fromPos = ~std::uint64_t{0};
     }
-    std::uint64_t fieldEnds = (commas | stop) >> 1;
-    if (stop == 0) {
-      const char next = block[64];  // as in the portable scan
-      if (next == ',' || next == '"' || next == '\r' || next == '\n') fieldEnds |= std::uint64_t{1} << 63;
-    }
-    const std::uint64_t oneByte = fieldStarts & fieldEnds & record & ~commas;
-    const __m512i values = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-    const std::uint64_t digits = _mm512_cmple_epu8_mask(values, _mm512_set1_epi8(9)) & oneByte;
-    const std::uint64_t empty = fieldStarts & (commas | stop);
-    const __m512i inFieldOrder =
-        _mm512_mask_compress_epi8(notDigit, fieldStarts, _mm512_mask_blend_epi8(digits, notDigit, values));
-    // Placed from the block's first field on, in the register; the fields after the block's
-    // last read kNotDigit until a later block fills them. Fields from 64 on are never read
-    // (such a record is refused).
-    if (startsBefore < 64) {
-      fields = _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0} << startsBefore,
-                                            _mm512_sub_epi8(lanes, _mm512_set1_epi8(static_cast<char>(startsBefore))),
-                                            inFieldOrder);
-      emptyFields |= _pext_u64(empty, fieldStarts) << startsBefore;
-    }
-    startsBefore += popcount64(fieldStarts);
-    commasBefore += popcount64(commas);
-    if (stop != 0) {
-      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
-      if (data[at] == '"') return std::nullopt;
-      const std::size_t count = commasBefore + 1;
-      const std::uint64_t lacking = count < 64 ? ~std::uint64_t{0} << count : 0;
-      fields = _mm512_mask_mov_epi8(fields, emptyFields | lacking, missing);
-      // Fields 1 to 58, two to a byte: in each 16-bit lane of the fields from 1 on, the low
-      // byte is an odd field and the high byte the even one after it.
-      // (The masked forms, with every lane taken, spare the compiler an undefined source.)
-      const __m512i fromOne =
-          _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0}, _mm512_add_epi8(lanes, _mm512_set1_epi8(1)), fields);
-      const __m512i pairs = _mm512_or_si512(_mm512_and_si512(fromOne, _mm512_set1_epi16(0x00FF)),
-                                            _mm512_and_si512(_mm512_srli_epi16(fromOne, 4), _mm512_set1_epi16(0x00F0)));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(codes.packed.data()),
-                         _mm512_mask_cvtepi16_epi8(_mm256_setzero_si256(), ~std::uint32_t{0}, pairs));
-      // The run's summary wants the fields that hold no valid code, while they are at hand:
-      // each form's rules looked up by a byte shuffle, and held against its field's.
-      const __m128i acceptedBy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFieldRules.acceptedBy.data()));
-      const __m512i accepted = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, acceptedBy), fields);
-      const InvalidTexts::Check check{
-          _mm512_testn_epi8_mask(accepted, _mm512_loadu_si512(kFieldRules.ofField.data())),
-          _mm512_cmplt_epu8_mask(fields, _mm512_set1_epi8(10))};
-      return RecordScan{data + at, count, false, idSize, true, check};
-    }
-    fieldStarts = commas >> 63;
-    base += 64;
-    fromPos = ~std::uint64_t{0};
+    const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(stop));
+    if (data[at] == '"') return count;
+    const std::size_t fieldCount = commasBefore + 1;
+    const std::uint64_t lacking = fieldCount < 64 ? ~std::uint64_t{0} << fieldCount : 0;
+    fields = _mm512_mask_mov_epi8(fields, emptyFields | lacking, missing);
+    // Fields 1 to 58, two to a byte: byte c takes field 2c + 1, and field 2c + 2 in its high
+    // half (every value is below 16, so shifting a 16-bit lane keeps each byte's bits in
+    // it). A byte permutation each and a plain store: the narrowing store that would pack
+    // 16-bit lanes straight to memory is slow on some processors.
+    // (The masked forms, with every lane taken, spare the compiler an undefined source.)
+    const __m512i twice = _mm512_add_epi8(lanes, lanes);
+    const __m512i odd =
+        _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0}, _mm512_add_epi8(twice, _mm512_set1_epi8(1)), fields);
+    const __m512i even =
+        _mm512_mask_permutexvar_epi8(fields, ~std::uint64_t{0}, _mm512_add_epi8(twice, _mm512_set1_epi8(2)), fields);
+    _mm512_store_si512(ahead_.packed[count].data(), _mm512_or_si512(odd, _mm512_slli_epi16(even, 4)));
+    // The run's summary wants the fields that hold no valid code, while they are at hand:
+    // each form's rules looked up by a byte shuffle, and held against its field's.
+    const __m128i acceptedBy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFieldRules.acceptedBy.data()));
+    const __m512i accepted = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, acceptedBy), fields);
+    const InvalidTexts::Check check{_mm512_testn_epi8_mask(accepted, _mm512_loadu_si512(kFieldRules.ofField.data())),
+                                    _mm512_cmplt_epu8_mask(fields, _mm512_set1_epi8(10))};
+    ahead_.start[count] = data + pos;
+    ahead_.scan[count] = RecordScan{data + at, fieldCount, false, idSize, true, check};
+    ++count;
+    // On to the next record when a single line break (LF, CR LF or CR) ends this one and
+    // the next starts before the block's data ends; the reader takes anything else itself.
+    std::size_t next = at + 1;
+    if (data[at] == '\r' && data[next] == '\n') ++next;  // the padding follows the data
+    if (count == kAhead || data + next >= end_ || data[next] == '\r' || data[next] == '\n') return count;
+    pos = next;
   }
 }
 #endif
@@ -535,18 +596,22 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
 
       const std::uint64_t recordLine = line;
       FieldDigits codes;
-      std::optional<RecordScan> scan = reader.scanPlainRecord(p, codes);
-      if (!scan) {
+      const std::uint8_t* packed = nullptr;
+      const RecordScan* scan = reader.scanPlainRecord(p, codes, packed);
+      RecordScan quotedScan;
+      if (scan == nullptr) {
         codes.clear(CodeColumns::kMissing);  // the plain scan may have filled some fields before its quote
         Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, codes);
         if (!quoted) return quoted.error();
-        scan = quoted.value();
+        quotedScan = quoted.value();
+        scan = &quotedScan;
+        packed = codes.packed.data();
         if (scan->end == nullptr) break;
       }
       if (scan->end == end && !block.final()) break;
       if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
       if (scan->fields > kFieldCount) return tooManyFields(name, recordLine, scan->fields, p, end);
-      reader.storeCodes(codes, row);
+      reader.storeCodes(packed, row);
 #ifndef QELVO_WITHOUT_SUMMARY
       std::size_t idSize = scan->idSize;
       if (idSize == RecordScan::kUnknown) {
@@ -555,7 +620,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       file.idKeys[row] = idKeyInBlock(p, idSize);
       const InvalidTexts::Check check = scan->checked ? scan->check : InvalidTexts::check(codes.digit.data());
       if (check.invalid != 0) {
-        file.invalidTexts.add(check, codes.packed.data(), p, scan->end, scan->quoted, idSize, recordLine);
+        file.invalidTexts.add(check, packed, p, scan->end, scan->quoted, idSize, recordLine);
       }
 #endif
       const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted

@@ -89,7 +89,9 @@ std::optional<EpisodeRecord> EpisodeTable::Walk::step(Skipped skipped) {
     const char* const start = skipLineBreaks(at_, end);  // empty lines hold no record
     skipped(at_, start);
     const Kind kind = table_->kind(index_);
-    const char* const recordEnd = start == end ? end : kind == kQuoted ? quotedRecordEnd(start, end) : findLineBreak(start);
+    const char* const recordEnd = start == end         ? end
+                                  : kind == kQuoted    ? quotedRecordEnd(start, end)
+                                                       : findLineBreak_(start);
     if (recordEnd == end && !block_.final()) {
       // The record may go on in the next block.
       if ((failure_ = block_.advance(start))) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "episode_file/code_columns.h"
 #include "episode_file/colnames.h"
 #include "episode_file/episode_source.h"
+#include "episode_file/record_bounds.h"
 #include "platform/column_memory.h"
 #include "platform/run_error.h"
 
@@ -144,6 +145,7 @@ class EpisodeTable::Walk {
 
   const EpisodeTable* table_;
   BlockReader block_;
+  LineBreakFinder findLineBreak_ = fastestLineBreakFinder();
   const char* at_;  // where the search for record index_ starts
   std::size_t index_;
   std::uint64_t line_ = 1;  // the line where at_ stands, kept by nextWithLine() only

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "episode_file/byte_masks.h"
 
@@ -104,6 +105,14 @@ inline const char* findLineBreak(const char* p) {
     if (mask != 0) return p + std::countr_zero(mask);
   }
 }
+
+/// findLineBreak as it is compiled for any processor of the kind the build is for, and
+/// compiled for the wider compares of some processors: each from the one any processor runs
+/// to the fastest that this one runs. All find the same byte and read no further.
+using LineBreakFinder = const char* (*)(const char* p);
+std::vector<LineBreakFinder> lineBreakFinders();
+/// The last of lineBreakFinders(), chosen once.
+LineBreakFinder fastestLineBreakFinder();
 
 /// The byte after the run of line breaks at `p`, or `end`: where the next record starts
 /// (empty lines hold no record).

@@ -312,6 +312,68 @@ TEST(Reader, EveryScanReadsTheSameWhereverRecordsFallInTheScanBlocks) {
   }
 }
 
+TEST(Reader, EveryScanReadsRecordsThatFollowOneAnotherAsThePortableScanDoes) {
+  // The fastest scan takes the records that follow one another across one line break of a
+  // block together. Records joined in every way a file joins them (LF, CR LF, a lone CR,
+  // empty lines), more of them than one such pass takes, one with a double quote among
+  // plain ones, read whole and in blocks that cut records anywhere, must read as the
+  // portable scan reads them: records, codes, id keys, what reading saw and the lines of
+  // the invalid texts.
+  const std::vector<std::string> records = {
+      test::numberedFields(59), "E1,7,2,01,9,x", "E2", "E3,,,,,", "\"E4\",1,\"2\",3", "12345678901,3,0,1,1,1",
+      test::EpisodeLine::blank().id("E5").setting("2").honosItem(3, "7").lsp16Item(16, "x").text(), "E6,1,1,1"};
+  struct Joins {
+    const char* name;
+    std::vector<std::string> between;  // taken in turn
+  };
+  const std::vector<Joins> cases = {{"LF", {"\n"}},
+                                    {"CR LF", {"\r\n"}},
+                                    {"lone CR", {"\r"}},
+                                    {"empty lines", {"\n\n", "\r\n\r\n", "\r\r\n"}},
+                                    {"every way", {"\n", "\r\n", "\r", "\n\r", "\n\n\n"}}};
+  const ScanChoice restore;
+  for (const Joins& joins : cases) {
+    std::string content;
+    for (std::size_t i = 0; i < 50; ++i) content += records[i % records.size()] + joins.between[i % joins.between.size()];
+    usePlainScan(PlainScan::kPortable);
+    const Result<EpisodeFile> reference = parseEpisodeFile(content, "in.csv");
+    ASSERT_TRUE(reference.ok()) << joins.name;
+    ASSERT_EQ(reference->records.size(), 50u) << joins.name;
+    std::string scratch;
+    for (const PlainScan scan : availablePlainScans()) {
+      usePlainScan(scan);
+      for (const std::size_t blockSize : {std::size_t{0}, std::size_t{64}, std::size_t{100}, std::size_t{150}}) {
+        const std::string where = std::string(joins.name) + ", scan " + std::to_string(static_cast<int>(scan)) +
+                                  ", block " + std::to_string(blockSize);
+        const Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv", blockSize);
+        ASSERT_TRUE(file.ok()) << where;
+        ASSERT_EQ(file->records.size(), reference->records.size()) << where;
+        EXPECT_EQ(file->facts.emptyLines, reference->facts.emptyLines) << where;
+        EXPECT_EQ(file->facts.shortRecords, reference->facts.shortRecords) << where;
+        EXPECT_EQ(file->facts.singleFieldRecords, reference->facts.singleFieldRecords) << where;
+        for (std::size_t r = 0; r < reference->records.size(); ++r) {
+          EXPECT_EQ(file->records.record(r)->bytes(), reference->records.record(r)->bytes()) << where << " record " << r;
+          EXPECT_EQ(file->records.record(r)->isVerbatim(), reference->records.record(r)->isVerbatim()) << where;
+          EXPECT_EQ(file->idKeys[r], reference->idKeys[r]) << where << " record " << r;
+          for (std::size_t f = 1; f < kFieldCount; ++f) {
+            EXPECT_EQ(file->codes.digit(f, r), reference->codes.digit(f, r)) << where << " record " << r << " field " << f;
+          }
+        }
+        for (std::size_t t = 0; t < InvalidTexts::kTallies; ++t) {
+          const std::vector<InvalidTexts::Text> texts = file->invalidTexts.top(t, 10);
+          const std::vector<InvalidTexts::Text> expected = reference->invalidTexts.top(t, 10);
+          ASSERT_EQ(texts.size(), expected.size()) << where << " tally " << t;
+          for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].text, expected[i].text) << where << " tally " << t;
+            EXPECT_EQ(texts[i].count, expected[i].count) << where << " tally " << t << " " << texts[i].text;
+            EXPECT_EQ(texts[i].firstLine, expected[i].firstLine) << where << " tally " << t << " " << texts[i].text;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Reader, EveryScanTakesTheKeyOfEachRecordsIdValue) {
   // Ids unquoted, quoted (a comma, doubled quotes, a line break, a long one), empty, quoted
   // empty, of 7 bytes (the longest held whole), of 8, 14 and 70 bytes (hashed; 70 run past a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qelvo {
 namespace {
@@ -12,18 +13,24 @@ std::string padded(const std::string& data) { return data + std::string(64, '\n'
 
 TEST(RecordBounds, FindLineBreakStopsAtTheFirstCrOrLf) {
   // Two line breaks at every distance from the start and from each other, within and
-  // across 64-byte steps.
-  for (const char lineBreak : {'\r', '\n'}) {
-    for (std::size_t first = 0; first < 140; ++first) {
-      for (const std::size_t gap : {1, 2, 16, 63, 64, 65, 130}) {
-        const std::string data = std::string(first, 'a') + lineBreak + std::string(gap - 1, 'b') + "\r" + "cc";
-        const std::string buffer = padded(data);
-        const char* const begin = buffer.data();
-        EXPECT_EQ(findLineBreak(begin) - begin, static_cast<std::ptrdiff_t>(first)) << first << " " << gap;
-        EXPECT_EQ(findLineBreak(begin + first + 1) - begin, static_cast<std::ptrdiff_t>(first + gap))
-            << first << " " << gap;
-        EXPECT_EQ(findLineBreak(begin + first + gap + 1) - begin, static_cast<std::ptrdiff_t>(data.size()))
-            << first << " " << gap;  // the padding after the data
+  // across 64-byte steps, found by findLineBreak and by every way of it this processor runs.
+  std::vector<LineBreakFinder> finders = lineBreakFinders();
+  finders.insert(finders.begin(), [](const char* p) { return findLineBreak(p); });
+  for (std::size_t way = 0; way < finders.size(); ++way) {
+    const LineBreakFinder find = finders[way];
+    for (const char lineBreak : {'\r', '\n'}) {
+      for (std::size_t first = 0; first < 140; ++first) {
+        for (const std::size_t gap : {1, 2, 16, 31, 32, 33, 63, 64, 65, 130}) {
+          const std::string data = std::string(first, 'a') + lineBreak + std::string(gap - 1, 'b') + "\r" + "cc";
+          const std::string buffer = padded(data);
+          const char* const begin = buffer.data();
+          const std::string where = "way " + std::to_string(way) + ", " + std::to_string(first) + " " +
+                                    std::to_string(gap);
+          EXPECT_EQ(find(begin) - begin, static_cast<std::ptrdiff_t>(first)) << where;
+          EXPECT_EQ(find(begin + first + 1) - begin, static_cast<std::ptrdiff_t>(first + gap)) << where;
+          EXPECT_EQ(find(begin + first + gap + 1) - begin, static_cast<std::ptrdiff_t>(data.size()))
+              << where;  // the padding after the data
+        }
       }
     }
   }
