@@ -485,13 +485,6 @@ class ProblemWriter {
   std::string detail_;  // the sentence of the row being written
 };
 
-}  // namespace
-
-std::string problemListPath(const std::string& inputPath, const std::string& outputPath) {
-  const std::filesystem::path folder = platform::pathFromUtf8(outputPath).parent_path();
-  return platform::utf8FromPath(folder / platform::pathFromUtf8(problemListFileName(inputPath)));
-}
-
 /// Records taken for the list, as the walk gave them, and copies of their bytes.
 struct PendingBlock {
   struct Record {
@@ -506,6 +499,13 @@ struct PendingBlock {
   std::vector<Record> records;
   std::string bytes;
 };
+
+}  // namespace
+
+std::string problemListPath(const std::string& inputPath, const std::string& outputPath) {
+  const std::filesystem::path folder = platform::pathFromUtf8(outputPath).parent_path();
+  return platform::utf8FromPath(folder / platform::pathFromUtf8(problemListFileName(inputPath)));
+}
 
 /// What a list holds while it is made. The records that may have problems are gathered a
 /// block at a time on the caller's thread, which goes on with its own work (the grouped
