@@ -7,11 +7,13 @@
 // "say ""hi""" is the id say "hi". An empty value (no bytes, or the two bytes "") is no id.
 // Quoted ids are rare: an unquoted id is keyed from its bytes in the block as they stand.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "episode_file/record_bounds.h"
 
@@ -100,6 +102,35 @@ inline std::uint64_t idKeyInBlock(const char* field, std::size_t size) {
   if (*field == '"') return id_key_detail::quotedIdKey(field, size);
   return id_key_detail::keyOf(field, size, id_key_detail::firstBytes(field));
 }
+
+/// A bit for each key of a set, in a table of at least 32 bits a key: small enough for the
+/// processor's first-level cache when the set is, and most keys outside the set find their
+/// bit clear, so that the set itself is searched for few of them.
+class KeyHints {
+ public:
+  /// Room for `keys` keys.
+  explicit KeyHints(std::size_t keys)
+      : shift_(64 - static_cast<unsigned>(std::countr_zero(std::bit_ceil(std::max<std::size_t>(32 * keys, 64))))),
+        words_((std::size_t{1} << (64 - shift_)) / 64, 0) {}
+
+  void add(std::uint64_t key) {
+    const std::size_t bit = bitOf(key);
+    words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+  /// False when `key` is certainly not in the set.
+  [[nodiscard]] bool mayHold(std::uint64_t key) const {
+    const std::size_t bit = bitOf(key);
+    return (words_[bit / 64] >> (bit % 64) & 1u) != 0;
+  }
+
+ private:
+  [[nodiscard]] std::size_t bitOf(std::uint64_t key) const {
+    return static_cast<std::size_t>(((key ^ key >> 29) * 0xC2B2AE3D27D4EB4Full) >> shift_);
+  }
+
+  unsigned shift_;
+  std::vector<std::uint64_t> words_;
+};
 
 /// The id of a record (`record` is its bytes without the line break): the value of its
 /// first field, unescaped into `scratch` when it holds doubled quotes.

@@ -122,20 +122,14 @@ Result<IdRepeats> IdRepeats::find(const EpisodeTable& records, std::span<const s
   const std::vector<std::uint64_t> mayRepeat = keysThatMayRepeat(keys);
   if (mayRepeat.empty()) return repeats;
 
-  // Most records hold no repeated key: a bit of a small table tells most of them so, before
-  // the sorted keys are searched.
-  const std::size_t hintBits = std::bit_ceil(std::max<std::size_t>(32 * mayRepeat.size(), 64));
-  const unsigned hintShift = 64 - static_cast<unsigned>(std::countr_zero(hintBits));
-  const auto hintOf = [hintShift](std::uint64_t key) {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> hintShift);
-  };
-  std::vector<std::uint64_t> hints(hintBits / 64, 0);
-  for (const std::uint64_t key : mayRepeat) hints[hintOf(key) / 64] |= std::uint64_t{1} << (hintOf(key) % 64);
+  // Most records hold no repeated key: their hints tell most of them so, before the sorted
+  // keys are searched.
+  KeyHints hints(mayRepeat.size());
+  for (const std::uint64_t key : mayRepeat) hints.add(key);
   std::vector<Candidate> candidates;
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t key = keys[i];
-    const std::size_t hint = hintOf(key);
-    if ((hints[hint / 64] >> (hint % 64) & 1) == 0) continue;
+    if (!hints.mayHold(key)) continue;
     if (std::binary_search(mayRepeat.begin(), mayRepeat.end(), key)) {
       candidates.push_back({key, 0, firstLine + i, i});
     }

@@ -209,7 +209,8 @@ struct Row {
 /// Works out the problems of the run's records, a block at a time, and writes their rows.
 class ProblemWriter {
  public:
-  ProblemWriter(const GroupingResult& run, CsvOut& out) : run_(run), out_(out), raw_(kBlockRows) {
+  /// `codes` are the class codes the grouped file gives the records.
+  ProblemWriter(std::span<const ClassCode> codes, CsvOut& out) : classCodes_(codes), out_(out), raw_(kBlockRows) {
     table_.fields = CodeColumns(kBlockRows);
     raw_.setRows(kBlockRows);  // filled byte by byte, up to the block's end
   }
@@ -272,9 +273,9 @@ class ProblemWriter {
   }
 
   /// Writes the rows of the records taken since the last block was written.
-  std::optional<RunError> writeBlock() {
+  void writeBlock() {
     const std::size_t rows = block_.size();
-    if (rows == 0) return std::nullopt;
+    if (rows == 0) return;
     table_.fields.setRows(rows);
     for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
       std::copy_n(raw_.byteColumn(c).data(), rows, table_.fields.byteColumn(c).data());
@@ -289,20 +290,17 @@ class ProblemWriter {
     gatherItemVectors(table_);
     computeWeightedSums(table_, weights);
     computeComplexityScores(table_, weights);
-    for (std::size_t r = 0; r < rows; ++r) {
-      if (std::optional<RunError> failure = writeRecord(r, weights)) return failure;
-    }
+    for (std::size_t r = 0; r < rows; ++r) writeRecord(r, weights);
     block_.clear();
-    return std::nullopt;
   }
 
  private:
-  std::optional<RunError> writeRecord(std::size_t r, const WeightTable& weights) {
+  void writeRecord(std::size_t r, const WeightTable& weights) {
     const BlockRecord& at = block_[r];
     // The code the grouped file gives the record; a file that changed since the run read it
     // is caught at the walk's end, before the list takes its name. Only a code with a Z has
     // a reason to give: not grouped, or a rating incomplete.
-    const ClassCode code = run_.qelvov11[at.index];
+    const ClassCode code = classCodes_[at.index];
     const bool lettered = hasLetterZ(code);
     const GroupingRow row = lettered ? groupingRow(table_, weights, r) : GroupingRow{};
     const ClassCodeSteps steps = lettered ? classCodeSteps(row) : ClassCodeSteps{};
@@ -315,7 +313,7 @@ class ProblemWriter {
         incomplete |= raw_.digit(FieldQuality::kFirstItem[instrument] + i, r) != CodeColumns::kMissing;  // rated
       }
     }
-    if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete) return std::nullopt;
+    if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete) return;
 
     // A record with problems: its fields, for the rows.
     const EpisodeRecord record(at.bytes, at.verbatim);
@@ -418,7 +416,6 @@ class ProblemWriter {
       }
       write({{}, {}, problem::kIncompleteRating, detail_});
     }
-    return std::nullopt;
   }
 
   static std::string shortRecordDetail(const EpisodeRecord& record, std::size_t fields) {
@@ -458,7 +455,7 @@ class ProblemWriter {
 
   static constexpr std::size_t kMostItems = *std::max_element(FieldQuality::kItems.begin(), FieldQuality::kItems.end());
 
-  const GroupingResult& run_;
+  std::span<const ClassCode> classCodes_;
   /// The valid code forms of each field, a bit each (isValidCodeForm).
   const std::array<std::uint16_t, kFieldCount> validForms_ = [] {
     std::array<std::uint16_t, kFieldCount> forms{};
@@ -511,7 +508,7 @@ std::string problemListPath(const std::string& inputPath, const std::string& out
 /// block at a time on the caller's thread, which goes on with its own work (the grouped
 /// file) while the block's rows are worked out and written on the list's thread.
 struct ProblemList::State {
-  State(const GroupingResult& grouped, std::string listPath) : run(&grouped), path(std::move(listPath)) {}
+  State(const GroupingResult& run, std::string listPath) : codes(run.qelvov11), path(std::move(listPath)) {}
 
   /// On the caller's thread: the filled block goes to the list's thread, once the one
   /// before it is done with.
@@ -531,14 +528,14 @@ struct ProblemList::State {
         writer->add(EpisodeRecord(std::string_view(working.bytes).substr(record.at, record.size), record.verbatim),
                     record.index, record.line, record.fields, record.idLines);
       }
-      workFailure = writer->writeBlock();
+      writer->writeBlock();
     } catch (const std::bad_alloc&) {
       workFailure = RunError{path, 0, "there is not enough memory to write the problem list; close other programs, "
                                       "then run again"};
     }
   }
 
-  const GroupingResult* run;  // until end()
+  std::span<const ClassCode> codes;  // the run's, which stay where they are when the run's result moves
   const std::string path;
   std::optional<RunError> failure;      // what failed at the start
   std::optional<RunError> workFailure;  // what failed on the list's thread; read after its wait()
@@ -585,7 +582,7 @@ ProblemList::ProblemList(const GroupingResult& run, std::string path)
   state.out->raw(kByteOrderMark);
   state.out->raw(kHeader);
   state.out->endRow();
-  state.writer.emplace(run, *state.out);
+  state.writer.emplace(run.qelvov11, *state.out);
   state.filling.records.reserve(kBlockRows);
   state.working.records.reserve(kBlockRows);
   state.worker.emplace();
@@ -604,7 +601,7 @@ void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeReco
   const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsIn(record.bytes()) : kFieldCount;
   const bool mayHaveProblems = state.marks == nullptr || fields < kFieldCount || !idLines.empty() ||
                                (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
-                               hasLetterZ(state.run->qelvov11[index]);
+                               hasLetterZ(state.codes[index]);
   if (!mayHaveProblems) return;
   if (state.firstLine != 0) line = state.firstLine + index;
   PendingBlock& block = state.filling;
@@ -619,7 +616,6 @@ void ProblemList::end() {
     if (!state.filling.records.empty()) state.handOver();
     state.worker->wait();
   }
-  state.run = nullptr;
   state.ended = true;
 }
 

@@ -197,21 +197,11 @@ void RepeatedIdSearch::findKeys(std::span<const std::uint64_t> keys, std::pmr::m
     for (auto key = manyWhole ? firstHashed : late.begin(); key != late.end(); ++key) candidates.add(*key);
     tallies.assign(candidates.size(), Tally{});
     if (manyWhole) countWholeRepeats(keys, scratch);
-    // A bit a candidate in a table small enough to stay in the first-level cache, 32 bits
-    // a candidate at least: most records' keys are told to be none by their bit alone.
-    const std::size_t hintBits = std::bit_ceil(std::max<std::size_t>(32 * candidates.size(), 64));
-    const unsigned hintShift = 64 - static_cast<unsigned>(std::countr_zero(hintBits));
-    const auto hintOf = [hintShift](std::uint64_t key) {
-      return static_cast<std::size_t>(((key ^ key >> 29) * 0xC2B2AE3D27D4EB4Full) >> hintShift);
-    };
-    std::vector<std::uint64_t> hints(hintBits / 64, 0);
-    for (std::size_t number = 0; number < candidates.size(); ++number) {
-      const std::size_t hint = hintOf(candidates.key(number));
-      hints[hint / 64] |= std::uint64_t{1} << (hint % 64);
-    }
+    // Most records' keys are told to be none of the candidates by their hint alone.
+    KeyHints hints(candidates.size());
+    for (std::size_t number = 0; number < candidates.size(); ++number) hints.add(candidates.key(number));
     for (std::size_t r = 0; r < keys.size() && candidates.size() > 0; ++r) {
-      const std::size_t hint = hintOf(keys[r]);
-      if ((hints[hint / 64] >> (hint % 64) & 1) == 0 || keys[r] == 0) continue;
+      if (!hints.mayHold(keys[r]) || keys[r] == 0) continue;
       const std::size_t number = candidates.find(keys[r]);
       if (number != KeyIndex::kAbsent) tallies[number].add(r);
     }
