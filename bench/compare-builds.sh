@@ -11,8 +11,9 @@
 # both builds those options (--report and --problems only).
 #
 # Prints each build's median wall time (and its lower quartile: the runs that met the
-# machine's fast state) and peak resident memory, new / old of both, and the median of
-# new / old over the pairs of runs (each new run against the old run just before it).
+# machine's fast state), median processor time and peak resident memory, new / old of them,
+# and the median of new / old over the pairs of runs (each new run against the old run just
+# before it), of wall time and of processor time.
 set -euo pipefail
 if [ $# -lt 2 ] || [ $# -gt 4 ]; then
   echo "usage: compare-builds.sh OLD-qelvo-group NEW-qelvo-group [RECORDS] [REPEATS]" >&2
@@ -53,16 +54,20 @@ new_s=$(cut -d' ' -f1 "$data/new.txt" | median)
 old_q=$(cut -d' ' -f1 "$data/old.txt" | lower_quartile)
 new_q=$(cut -d' ' -f1 "$data/new.txt" | lower_quartile)
 # Each new run against the old run just before it: a slow spell of the machine meets both.
-pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $3 / $1 }' | median)
+pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $4 / $1 }' | median)
+old_cpu=$(cut -d' ' -f3 "$data/old.txt" | median)
+new_cpu=$(cut -d' ' -f3 "$data/new.txt" | median)
+cpu_pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $6 / $3 }' | median)
 old_rss=$(cut -d' ' -f2 "$data/old.txt" | sort -n | tail -1)
 new_rss=$(cut -d' ' -f2 "$data/new.txt" | sort -n | tail -1)
 awk -v r="$records" -v odd="${odd:+, $odd % odd codes}${options[*]+, ${options[*]}}" -v n="$repeats" \
     -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
-    -v om="$old_rss" -v nm="$new_rss" 'BEGIN {
-  printf "%d records%s; %d alternating runs each: median (lower quartile)\n", r, odd, n
-  printf "old: %.3f s (%.3f s)  peak RSS %.1f MB\n", o, oq, om / 1024
-  printf "new: %.3f s (%.3f s)  peak RSS %.1f MB\n", w, wq, nm / 1024
-  printf "new / old: %.3f (%+.1f %%), lower quartiles %.3f (%+.1f %%), memory %+.1f MB\n", w / o, (w / o - 1) * 100,
-    wq / oq, (wq / oq - 1) * 100, (nm - om) / 1024
-  printf "median of the pairs\047 new / old: %.3f (%+.1f %%)\n", p, (p - 1) * 100
+    -v om="$old_rss" -v nm="$new_rss" -v oc="$old_cpu" -v nc="$new_cpu" -v pc="$cpu_pair_ratio" 'BEGIN {
+  printf "%d records%s; %d alternating runs each: median wall (lower quartile), median processor\n", r, odd, n
+  printf "old: %.3f s (%.3f s), processor %.3f s  peak RSS %.1f MB\n", o, oq, oc, om / 1024
+  printf "new: %.3f s (%.3f s), processor %.3f s  peak RSS %.1f MB\n", w, wq, nc, nm / 1024
+  printf "new / old: %.3f (%+.1f %%), lower quartiles %.3f (%+.1f %%), processor %.3f (%+.1f %%), memory %+.1f MB\n",
+    w / o, (w / o - 1) * 100, wq / oq, (wq / oq - 1) * 100, nc / oc, (nc / oc - 1) * 100, (nm - om) / 1024
+  printf "median of the pairs\047 new / old: wall %.3f (%+.1f %%), processor %.3f (%+.1f %%)\n", p, (p - 1) * 100,
+    pc, (pc - 1) * 100
 }'

@@ -53,7 +53,7 @@ for file in default odd30; do
         report) options=(--report) ;;
         both) options=(--report --problems) ;;
       esac
-      read -r seconds kb < <(measure "$group" "${options[@]}" -o "$data/out" "$data/$file.csv")
+      read -r seconds kb _ < <(measure "$group" "${options[@]}" -o "$data/out" "$data/$file.csv")
       wall[$way]+="$seconds"$'\n'
       rss[$way]+="$kb"$'\n'
     done

@@ -1,14 +1,21 @@
 # Sourced by the benchmark scripts: one timed run, and the median of a column of figures.
 # shellcheck shell=bash
 
-# Runs a command once, its output discarded; prints "<wall seconds> <peak RSS KB>". The
-# caller sets $data, the folder for the memory figure. A command that fails stops the script.
+# Runs a command once, its output discarded; prints "<wall seconds> <peak RSS KB> <processor
+# seconds, user and system>", the last two from the kernel's account of the finished child
+# (to the microsecond, where /usr/bin/time rounds to hundredths). The caller sets $data, the
+# benchmark's folder. A command that fails stops the script.
 measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$data/rss.txt" "$@" >/dev/null 2>&1 || { echo "bench: $1 failed" >&2; exit 1; }
-  end=$(date +%s%N)
-  echo "$(( (end - start) / 1000 ))e-6 $(cat "$data/rss.txt")"
+  python3 -c '
+import os, subprocess, sys, time
+start = time.monotonic_ns()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+end = time.monotonic_ns()
+if status != 0:
+    sys.exit(1)
+print(f"{(end - start) / 1e9:.6f} {usage.ru_maxrss} {usage.ru_utime + usage.ru_stime:.6f}")
+' "$@" || { echo "bench: $1 failed" >&2; exit 1; }
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
