@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -11,7 +12,9 @@
 // After windows.h, which it builds on.
 #include <bcrypt.h>
 #else
+#include <dlfcn.h>
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #endif
 
 namespace qelvo::platform {
@@ -58,18 +61,66 @@ struct Sha256::State {
 
 #else
 
+namespace {
+
+#define QELVO_TEXT_OF(x) #x
+#define QELVO_TEXT(x) QELVO_TEXT_OF(x)
+
+/// libcrypto's digest functions, from the library loaded when the first digest is taken
+/// rather than with the program: mapping and relocating it costs each start a few
+/// milliseconds, more than grouping a small file takes, and most runs take no digest.
+struct Crypto {
+  decltype(&EVP_MD_CTX_new) newContext = nullptr;
+  decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+  decltype(&EVP_sha256) sha256 = nullptr;
+  decltype(&EVP_DigestInit_ex) init = nullptr;
+  decltype(&EVP_DigestUpdate) update = nullptr;
+  decltype(&EVP_DigestFinal_ex) finish = nullptr;
+
+  /// Whether the library and every function were found.
+  [[nodiscard]] bool loaded() const {
+    return newContext != nullptr && freeContext != nullptr && sha256 != nullptr && init != nullptr &&
+           update != nullptr && finish != nullptr;
+  }
+};
+
+/// The library of the version the program was built against, loaded once (and kept).
+const Crypto& crypto() {
+  static const Crypto functions = [] {
+    Crypto c;
+    void* const library = dlopen("libcrypto.so." QELVO_TEXT(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return c;
+    const auto find = [library](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+    };
+    find(c.newContext, "EVP_MD_CTX_new");
+    find(c.freeContext, "EVP_MD_CTX_free");
+    find(c.sha256, "EVP_sha256");
+    find(c.init, "EVP_DigestInit_ex");
+    find(c.update, "EVP_DigestUpdate");
+    find(c.finish, "EVP_DigestFinal_ex");
+    return c;
+  }();
+  return functions;
+}
+
+}  // namespace
+
 struct Sha256::State {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool failed = context == nullptr || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1;
+  const Crypto& library = crypto();
+  EVP_MD_CTX* context = library.loaded() ? library.newContext() : nullptr;
+  bool failed = context == nullptr || library.init(context, library.sha256(), nullptr) != 1;
 
   State() = default;
-  ~State() { EVP_MD_CTX_free(context); }
+  ~State() {
+    if (context != nullptr) library.freeContext(context);
+  }
   void update(const std::uint8_t* data, std::size_t size) {
-    if (!failed && size != 0) failed = EVP_DigestUpdate(context, data, size) != 1;
+    if (!failed && size != 0) failed = library.update(context, data, size) != 1;
   }
   bool finish(Sha256Digest& digest) {
     unsigned int size = 0;
-    return !failed && EVP_DigestFinal_ex(context, digest.data(), &size) == 1 && size == digest.size();
+    return !failed && library.finish(context, digest.data(), &size) == 1 && size == digest.size();
   }
 };
 

@@ -43,6 +43,8 @@ mkdir -p "$work/deb/debian"
 printf 'Source: python3-qelvo\n\nPackage: python3-qelvo\nArchitecture: amd64\n' >"$work/deb/debian/control"
 shlibs="$(cd "$work/deb" && dpkg-shlibdeps -O "${core[0]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')"
 [ -n "$shlibs" ] || { echo "package: dpkg-shlibdeps found no libraries of the module" >&2; exit 1; }
+# OpenSSL's libcrypto is loaded only when a digest is taken, so dpkg-shlibdeps does not see it.
+shlibs="$shlibs, libssl3"
 mkdir -p "$staged/DEBIAN"
 cat >"$staged/DEBIAN/control" <<CONTROL
 Package: python3-qelvo

@@ -370,6 +370,23 @@ TEST(GroupProgram, GroupsTheFixtureEndToEnd) {
   EXPECT_EQ(folder.read("input_grouped.csv"), test::readBytes(QELVO_APP_TEST_DATA_DIR "/input_grouped.csv"));
 }
 
+TEST(GroupProgram, LoadsTheCryptographicLibraryOnlyForADigest) {
+#if defined(_WIN32) || !defined(__GLIBC__)
+  GTEST_SKIP() << "the loader's own account (LD_DEBUG) is glibc's";
+#endif
+  test::TempFolder folder;
+  const std::string input = folder.write("input.csv", test::readBytes(QELVO_APP_TEST_DATA_DIR "/input.csv"));
+  // The loader names each library it loads: a plain run takes no digest, a report takes two.
+  for (const auto& [options, loaded] : {std::pair{"", false}, std::pair{"--report ", true}}) {
+    test::TempFolder scratch;
+    const test::ProcessOutput run = test::runProcess(
+        "LD_DEBUG=files \"" QELVO_GROUP_EXE "\" " + std::string(options) + "-o \"" + folder.path() + "\" \"" + input + "\"",
+        scratch);
+    EXPECT_EQ(run.exitStatus, 0) << options << run.err;
+    EXPECT_EQ(run.err.find("libcrypto") != std::string::npos, loaded) << options << run.err;
+  }
+}
+
 TEST(GroupProgram, SelfTestWritesNoFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "on Windows qelvo-group is run through CreateProcessW by tests/windows";
