@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "episode_file/episode_reader.h"
+#include "support/temp_folder.h"
 
 namespace qelvo {
 namespace {
@@ -126,6 +127,54 @@ INSTANTIATE_TEST_SUITE_P(
                       IndexCase{"EmptyLinesFirst", 192, "\n\r\n\r", false, false, "\n"},
                       IndexCase{"LastRecordStartsAStep", 257, "", true, false, "\n"}),
     [](const ::testing::TestParamInfo<IndexCase>& test) { return std::string(test.param.name); });
+
+// A walk over a file read from disk meets the bytes the reader met, block for block, and
+// tells when the file changed between the two passes: whether the file ends inside a block,
+// at its last byte or one past it, and when one record outgrows several blocks.
+TEST(EpisodeTableWalk, FinishesOnTheSameFileAndFailsOnAChangedOne) {
+  const std::string record = "7" + repeated("1", 58);  // 117 bytes and a line break
+  struct Change {
+    const char* name;
+    std::function<std::string(std::string)> apply;  // nullptr: unchanged
+  };
+  const std::vector<Change> changes = {
+      {"unchanged", nullptr},
+      {"a byte in the last block", [](std::string c) { return c.replace(c.size() - 4, 1, "2"); }},
+      {"a byte in the first block", [](std::string c) { return c.replace(3, 1, "2"); }},
+      {"a byte more", [](std::string c) { return c + "\n"; }},
+      {"a byte less", [](std::string c) { return c.substr(0, c.size() - 1); }},
+  };
+  for (const std::size_t blockSize : {std::size_t{64}, std::size_t{100}, std::size_t{4096}}) {
+    // Sizes one short of a whole number of blocks, at one, and one past it; and a record
+    // that outgrows twenty blocks of 64 bytes.
+    const std::size_t target = 40 * blockSize;
+    std::string base;
+    while (base.size() + record.size() + 1 <= target - 1) base += record + "\n";
+    base += std::string(target - 1 - base.size() - 1, '9') + "\n";  // fills to one short
+    for (const std::string& content : {base, base + "x", base + "x\n", "1," + std::string(1300, 'z') + "\n" + base}) {
+      for (const Change& change : changes) {
+        SCOPED_TRACE("block size " + std::to_string(blockSize) + ", " + std::to_string(content.size()) +
+                     " bytes, " + change.name);
+        const test::TempFolder folder;
+        const std::string path = folder.write("in.csv", content);
+        const Result<EpisodeFile> file = readEpisodeFile(path, blockSize);
+        ASSERT_TRUE(file.ok()) << file.error().message();
+        if (change.apply) folder.write("in.csv", change.apply(content));
+        EpisodeTable::Walk walk = file->records.walk();
+        bool walked = true;
+        for (std::size_t i = 0; i < file->records.size() && walked; ++i) walked = walk.next().has_value();
+        const std::optional<RunError> finished = walked ? walk.finish() : walk.failure();
+        if (change.apply) {
+          ASSERT_TRUE(finished);
+          EXPECT_NE(finished->message().find("changed while it was being grouped"), std::string::npos)
+              << finished->message();
+        } else {
+          EXPECT_FALSE(finished) << finished->message();
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace qelvo
