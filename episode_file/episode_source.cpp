@@ -95,20 +95,12 @@ BlockReader::BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashi
     return;
   }
   capacity_ = source.blockSize();
+  buffer_ = allocateLarge(capacity_ + EpisodeSource::kPadding);
+  begin_ = end_ = buffer_.get();
   if (hashing) {
     hash_ = std::make_unique<Hash>();
     XXH3_64bits_reset(&hash_->state);
-    // Room for the end of a block that most records' ends fit in; a longer one makes more.
-    const std::size_t room = std::max(capacity_ / 4, EpisodeSource::kMinBlockSize);
-    for (Slot& slot : slots_) {
-      slot.bytes = allocateLarge(room + capacity_ + EpisodeSource::kPadding);
-      slot.room = room;
-    }
-    begin_ = end_ = slots_[current_].data();
-    return;
   }
-  buffer_ = allocateLarge(capacity_ + EpisodeSource::kPadding);
-  begin_ = end_ = buffer_.get();
 }
 
 BlockReader::~BlockReader() {
@@ -118,10 +110,6 @@ BlockReader::~BlockReader() {
 std::optional<RunError> BlockReader::advance(const char* from) {
   // The digest's thread may still be reading the block's new bytes: they stay until it is done.
   if (sha256_ != nullptr) sha256_->wait();
-  return hash_ ? advanceFromSpare(from) : advanceInPlace(from);
-}
-
-std::optional<RunError> BlockReader::advanceInPlace(const char* from) {
   const auto kept = static_cast<std::size_t>(end_ - from);
   char* data = buffer_.get();
   if (from == data && kept == capacity_) {
@@ -137,6 +125,7 @@ std::optional<RunError> BlockReader::advanceInPlace(const char* from) {
   offset_ += static_cast<std::uint64_t>(from - begin_);
   Result<std::size_t> got = source_->read(offset_ + kept, data + kept, capacity_ - kept);
   if (!got) return got.error();
+  if (hash_) XXH3_64bits_update(&hash_->state, data + kept, got.value());
   if (sha256_ != nullptr) sha256_->hand(data + kept, got.value());
   bytesRead_ += got.value();
   final_ = kept + got.value() < capacity_;
@@ -146,56 +135,6 @@ std::optional<RunError> BlockReader::advanceInPlace(const char* from) {
   return std::nullopt;
 }
 
-void BlockReader::readSpare(std::uint64_t offset) {
-  char* const into = slots_[1 - current_].data();
-  spare_ = Read{offset, 0, std::nullopt};
-  Result<std::size_t> got = source_->read(offset, into, capacity_);
-  if (!got) {
-    spare_.failure = std::move(got.error());
-    return;
-  }
-  spare_.got = got.value();
-  XXH3_64bits_update(&hash_->state, into, spare_.got);
-}
-
-std::optional<RunError> BlockReader::advanceFromSpare(const char* from) {
-  const auto kept = static_cast<std::size_t>(end_ - from);
-  if (reading_) {
-    reads_->wait();
-    reading_ = false;
-  } else {
-    readSpare(offset_ + static_cast<std::uint64_t>(end_ - begin_));  // the first block
-  }
-  if (spare_.failure) return spare_.failure;
-  Slot& spare = slots_[1 - current_];
-  if (kept > spare.room) {
-    // A record longer than the room before the bytes read: room for twice it.
-    Slot grown{allocateLarge(2 * kept + capacity_ + EpisodeSource::kPadding), 2 * kept};
-    std::memcpy(grown.data(), spare.data(), spare_.got);
-    spare = std::move(grown);
-  }
-  char* const data = spare.data();
-  if (kept != 0) std::memcpy(data - kept, from, kept);  // from the other slot
-  if (sha256_ != nullptr) sha256_->hand(data, spare_.got);
-  bytesRead_ += spare_.got;
-  final_ = spare_.got < capacity_;
-  offset_ += static_cast<std::uint64_t>(from - begin_);
-  begin_ = data - kept;
-  end_ = data + spare_.got;
-  std::memset(data + spare_.got, '\n', EpisodeSource::kPadding);
-  current_ = 1 - current_;
-  if (!final_) {
-    // The next block, into the slot just left, while this one is worked on.
-    if (!reads_) reads_ = std::make_unique<platform::JobThread>();
-    reading_ = true;
-    reads_->hand([this, next = offset_ + static_cast<std::uint64_t>(end_ - begin_)] { readSpare(next); });
-  }
-  return std::nullopt;
-}
-
-std::uint64_t BlockReader::digest() const {
-  if (reading_) reads_->wait();  // not while the thread adds to it
-  return hash_ ? XXH3_64bits_digest(&hash_->state) : 0;
-}
+std::uint64_t BlockReader::digest() const { return hash_ ? XXH3_64bits_digest(&hash_->state) : 0; }
 
 }  // namespace qelvo

@@ -4,7 +4,6 @@
 // memory: a regular file is read again from the system's cache in small blocks, which stay
 // in the processor's cache while they are worked on, and no memory the size of the file is
 // ever touched.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,7 +12,6 @@
 #include <string_view>
 
 #include "platform/column_memory.h"
-#include "platform/job_thread.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
 #include "platform/sha256_thread.h"
@@ -66,10 +64,6 @@ class EpisodeSource {
 /// Passes over a source from an offset, one block at a time. A block ends with kPadding
 /// line breaks; advance() keeps the unfinished end of a block (a record that runs on into
 /// the next) at the start of the next one.
-///
-/// A pass over a whole file (with `hashing`) reads each block on a thread of its own while
-/// the one before is worked on, into the other of two buffers: the copy from the system's
-/// cache and the digest of the bytes are then off the pass's way.
 class BlockReader {
  public:
   /// A reader at `offset`, with an empty block; the first advance() reads the first one.
@@ -90,34 +84,16 @@ class BlockReader {
   /// Moves [from, end()) to the block's start and reads on after it; the block grows when
   /// `from` is its start and it is full. Call only while !final().
   std::optional<RunError> advance(const char* from);
-  /// With `hashing`, once final(): a digest of every byte read. And the number of bytes read.
+  /// A digest of every byte read so far (with `hashing`), and their number.
   [[nodiscard]] std::uint64_t digest() const;
   [[nodiscard]] std::uint64_t bytesRead() const { return bytesRead_; }
 
  private:
   struct Hash;
-  /// A buffer that blocks are read into: `room` bytes before the bytes read, for the end of
-  /// the block before, then the block size and the padding.
-  struct Slot {
-    LargeBuffer bytes;
-    std::size_t room = 0;
-    [[nodiscard]] char* data() const { return bytes.get() + room; }
-  };
-  /// What a read into the spare slot gave.
-  struct Read {
-    std::uint64_t offset = 0;
-    std::size_t got = 0;
-    std::optional<RunError> failure;
-  };
-  /// Reads the block size's worth of bytes at `offset` into the spare slot and adds them to
-  /// the digest; on the read thread, or on the caller's when none is in flight.
-  void readSpare(std::uint64_t offset);
-  std::optional<RunError> advanceInPlace(const char* from);
-  std::optional<RunError> advanceFromSpare(const char* from);
 
   EpisodeSource* source_;
   LargeBuffer buffer_;
-  std::size_t capacity_ = 0;  // bytes of buffer_ before its padding; the block size with spare slots
+  std::size_t capacity_ = 0;  // bytes of buffer_ before its padding
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
   std::uint64_t offset_;  // of begin_ in the source
@@ -125,13 +101,6 @@ class BlockReader {
   std::uint64_t bytesRead_ = 0;
   std::unique_ptr<Hash> hash_;
   platform::Sha256Thread* sha256_;
-  // A pass over a whole file: the block is in one of two slots, the next one read into the
-  // other, on reads_, while it is worked on.
-  std::array<Slot, 2> slots_;
-  std::size_t current_ = 0;
-  bool reading_ = false;  // a read into the spare slot is in flight
-  Read spare_;
-  std::unique_ptr<platform::JobThread> reads_;  // last: ends before the slots it fills go
 };
 
 }  // namespace qelvo
