@@ -145,9 +145,18 @@ void InvalidTexts::countShortText(std::size_t f, std::uint64_t bytes, std::strin
   if (recent.key != key) {
     Count* const count = findOrHold(t, text, line);
     if (count == nullptr) return;  // left out
-    recent = {key, count};
+    if (recent.key != 0) recent.count->count += recent.pending;
+    recent = {key, count, 0};
   }
-  ++recent.count->count;
+  ++recent.pending;
+}
+
+void InvalidTexts::settle() const {
+  for (Recent& recent : recent_) {
+    if (recent.key == 0) continue;
+    recent.count->count += recent.pending;
+    recent.pending = 0;
+  }
 }
 
 InvalidTexts::Count* InvalidTexts::findOrHold(std::size_t t, std::string_view text, std::uint64_t line) {
@@ -166,6 +175,7 @@ InvalidTexts::Count* InvalidTexts::findOrHold(std::size_t t, std::string_view te
 }
 
 std::vector<InvalidTexts::Text> InvalidTexts::top(std::size_t t, std::size_t n) const {
+  settle();
   std::vector<Text> all;
   for (unsigned v = 0; v < digits_[t].size(); ++v) {
     const Count& digit = digits_[t][v];

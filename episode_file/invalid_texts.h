@@ -154,12 +154,19 @@ class InvalidTexts {
 
   /// The counts of texts of up to 7 bytes met lately, by the texts' bytes and size and the
   /// tally: most files hold few different invalid texts, and a look here spares hashing them.
+  /// A text met again is counted in its slot (`pending`), which is added to its count when
+  /// another text takes the slot or the counts are read (settle): the count itself, in a
+  /// node of the tables, is seldom in the processor's cache while a file is read.
   struct Recent {
     std::uint64_t key = 0;  // 0: none
     Count* count = nullptr;
+    std::uint64_t pending = 0;
   };
   static constexpr std::size_t kRecentSlots = 256;
-  std::array<Recent, kRecentSlots> recent_{};
+  /// Adds every slot's pending count to its text's count; top() and topIsExact() do it first.
+  void settle() const;
+  // Changed by settle(), which leaves every count as it reads.
+  mutable std::array<Recent, kRecentSlots> recent_{};
 
   /// Invalid one-digit texts, by digit: never more than ten a tally, so never limited.
   std::array<std::array<Count, 10>, kTallies> digits_{};

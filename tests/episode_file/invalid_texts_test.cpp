@@ -129,6 +129,28 @@ TEST(InvalidTexts, CountsWhatAPlainReaderReadsWithEveryScanAndBlock) {
   }
 }
 
+// Many different short texts met in turns, so that each is counted in a slot that others
+// keep taking from it: every occurrence counts, whoever held the slot in between.
+TEST(InvalidTexts, TextsThatTakeTurnsAreEachCountedWhole) {
+  constexpr std::size_t kTexts = 1000;
+  constexpr std::size_t kRounds = 3;
+  std::string content;
+  for (std::size_t round = 0; round < kRounds; ++round) {
+    for (std::size_t i = 0; i < kTexts; ++i) {
+      content += test::EpisodeLine().setting("t" + std::to_string(i)).mhls(round == 1 ? "m" + std::to_string(i % 7) : "1").text();
+      content += "\n";
+    }
+  }
+  const Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv", 4096);
+  ASSERT_TRUE(file.ok()) << file.error().message();
+  Texts settings;
+  for (std::size_t i = 0; i < kTexts; ++i) settings.emplace_back("t" + std::to_string(i), kRounds, i + 1);
+  EXPECT_EQ(listed(file->invalidTexts, InvalidTexts::tallyOf(field::setting)), settings);
+  Texts mhls;
+  for (std::size_t i = 0; i < 7; ++i) mhls.emplace_back("m" + std::to_string(i), i < kTexts % 7 ? 143 : 142, kTexts + i + 1);
+  EXPECT_EQ(listed(file->invalidTexts, InvalidTexts::tallyOf(field::mhls)), mhls);
+}
+
 TEST(InvalidTexts, ValuesAreTheirFieldsValuesAsACsvReaderGivesThem) {
   // One field's value whichever way the file writes it; codes in quotes are codes.
   using test::EpisodeLine;
