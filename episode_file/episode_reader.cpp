@@ -106,6 +106,50 @@ const char* lineStart(const char* record, const char* at) {
   return RunError{name, line, std::move(reason)};
 }
 
+/// The records of a block that hold invalid values, noted while it is scanned and counted a
+/// batch at a time: whether a record holds one is a coin toss to the processor's branch
+/// prediction, so every record is written down and only the count of those noted moves on.
+class InvalidBatch {
+ public:
+  /// Notes a record (see InvalidTexts::add), counted at the next flush() only when `check`
+  /// found an invalid value in it; its bytes must stay where they are until then.
+  void note(const InvalidTexts::Check& check, const std::uint8_t* packed, const char* record, const char* end,
+            bool quoted, std::size_t idSize, std::uint64_t line, InvalidTexts& texts) {
+    Entry& entry = entries_[count_];
+    std::memcpy(entry.packed.data(), packed, entry.packed.size());
+    entry.check = check;
+    entry.record = record;
+    entry.end = end;
+    entry.idSize = idSize;
+    entry.line = line;
+    entry.quoted = quoted;
+    count_ += check.invalid != 0 ? 1 : 0;
+    if (count_ == kBatch) flush(texts);
+  }
+  /// Counts the records noted.
+  void flush(InvalidTexts& texts) {
+    for (std::size_t i = 0; i < count_; ++i) {
+      const Entry& e = entries_[i];
+      texts.add(e.check, e.packed.data(), e.record, e.end, e.quoted, e.idSize, e.line);
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Entry {
+    alignas(32) std::array<std::uint8_t, CodeColumns::kByteColumns + 3> packed;
+    InvalidTexts::Check check;
+    const char* record;
+    const char* end;
+    std::size_t idSize;
+    std::uint64_t line;
+    bool quoted;
+  };
+  static constexpr std::size_t kBatch = 64;
+  std::array<Entry, kBatch> entries_;
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
 /// Scans the file once, block by block: record boundaries, field counts, quoting errors,
@@ -559,6 +603,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   std::uint64_t lastRecordLine = 0;
   std::size_t row = 0;
   ReadFacts& facts = file.facts;
+  InvalidBatch invalid;
   for (;;) {
     const char* const end = block.end();
     EpisodeReader reader(block.begin(), static_cast<std::size_t>(end - block.begin()), block.final(), name,
@@ -619,9 +664,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       }
       file.idKeys[row] = idKeyInBlock(p, idSize);
       const InvalidTexts::Check check = scan->checked ? scan->check : InvalidTexts::check(codes.digit.data());
-      if (check.invalid != 0) {
-        file.invalidTexts.add(check, packed, p, scan->end, scan->quoted, idSize, recordLine);
-      }
+      invalid.note(check, packed, p, scan->end, scan->quoted, idSize, recordLine, file.invalidTexts);
 #endif
       const EpisodeTable::Kind kind = scan->quoted                  ? EpisodeTable::kQuoted
                                       : scan->fields != kFieldCount ? EpisodeTable::kPlain
@@ -643,6 +686,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       afterRecord = true;
       p = scan->end;  // on the record's line break, or at the end
     }
+    invalid.flush(file.invalidTexts);  // before the block's bytes move
     if (block.final()) break;
     if (std::optional<RunError> failure = block.advance(p)) return *failure;
     p = block.begin();
