@@ -608,6 +608,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
     const char* const end = block.end();
     EpisodeReader reader(block.begin(), static_cast<std::size_t>(end - block.begin()), block.final(), name,
                          file.codes);
+    RecordScan quotedScan;  // the last record with a double quote; made once, not for each record
     // Records and line breaks that the block holds whole; the first one that may go on in
     // the next block is scanned again from its start there.
     while (p < end) {
@@ -643,7 +644,6 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       FieldDigits codes;
       const std::uint8_t* packed = nullptr;
       const RecordScan* scan = reader.scanPlainRecord(p, codes, packed);
-      RecordScan quotedScan;
       if (scan == nullptr) {
         codes.clear(CodeColumns::kMissing);  // the plain scan may have filled some fields before its quote
         Result<RecordScan> quoted = reader.scanQuotedRecord(p, line, codes);
