@@ -170,12 +170,16 @@ class EpisodeReader {
   /// to the columns. A record's 29 bytes go to 29 columns far apart: stored one by one, they
   /// cost more than the rest of taking the record's codes. So the rows of an aligned run of
   /// 64 records wait here and go to the columns together, a column at a time: 64 bytes in
-  /// one store where the processor transposes them in registers (AVX-512 VBMI).
+  /// one store where the processor transposes them in registers with AVX-512 VBMI, 16 bytes
+  /// in a store with AVX2 (whole runs only), and byte by byte otherwise.
   class StagedCodes {
    public:
     static constexpr std::size_t kRows = 64;
     static constexpr std::size_t kRowBytes = 32;  // the 29 bytes and 3 never stored
-    explicit StagedCodes(bool wide) : wide_(wide) {}
+    /// The transpose that goes with `scan`: AVX-512 with the scan that takes it, AVX2 where
+    /// the processor has it with the one that counts bits (every such processor does), none
+    /// with the portable scan.
+    explicit StagedCodes(PlainScan scan);
     /// Takes `packed` (kRowBytes bytes) as row `row` of the columns, the row after the last
     /// one taken. Once `row` + 1 is a multiple of kRows, flush before the next.
     void put(const std::uint8_t* packed, std::size_t row) {
@@ -189,7 +193,8 @@ class EpisodeReader {
    private:
     alignas(64) std::array<std::array<std::uint8_t, kRowBytes>, kRows> rows_{};
     std::size_t from_ = 0;  // the first row not in the columns yet
-    bool wide_;             // transposes with AVX-512
+    enum class Transpose { kNone, kUnpacks, kPermutes };
+    Transpose transpose_ = Transpose::kNone;
   };
 
   /// Where a record ends and what it holds.
@@ -554,6 +559,59 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline voi
   }
 }
 
+/// The column that register k of the AVX2 transpose holds in its low half (in the high half:
+/// that column + 16).
+constexpr std::array<std::size_t, 16> kUnpackedColumn = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+/// storeStagedRows of a whole run (the rows from 0 to 64), 16 rows at a time: row k of 16
+/// in register k, and in each 128-bit half of the registers a 16 by 16 transpose by
+/// interleaving pairs of bytes, of 16-bit, 32-bit and 64-bit lanes in turn.
+__attribute__((target("avx2"))) void storeStagedRunWithUnpacks(const std::uint8_t* rows, std::uint8_t* to,
+                                                               std::size_t stride) {
+  for (std::size_t group = 0; group < 4; ++group) {
+    __m256i v[16];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      v[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows + 32 * (16 * group + k)));
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; k += 2) {
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi8(x, v[k + 1]);
+      v[k + 1] = _mm256_unpackhi_epi8(x, v[k + 1]);
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      if ((k & 2) != 0) continue;
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi16(x, v[k + 2]);
+      v[k + 2] = _mm256_unpackhi_epi16(x, v[k + 2]);
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      if ((k & 4) != 0) continue;
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi32(x, v[k + 4]);
+      v[k + 4] = _mm256_unpackhi_epi32(x, v[k + 4]);
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 8; ++k) {
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi64(x, v[k + 8]);
+      v[k + 8] = _mm256_unpackhi_epi64(x, v[k + 8]);
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t c = kUnpackedColumn[k];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + c * stride + 16 * group), _mm256_castsi256_si128(v[k]));
+      if (c + 16 < CodeColumns::kByteColumns) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (c + 16) * stride + 16 * group),
+                         _mm256_extracti128_si256(v[k], 1));
+      }
+    }
+  }
+}
+
 /// storeStagedRows with the block transposed in registers: the rows from `from` to before
 /// `end` go to the columns in one store a column.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void storeStagedRowsWithPermutes(
@@ -567,20 +625,37 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void storeStagedRowsWithP
 
 }  // namespace
 
+EpisodeReader::StagedCodes::StagedCodes(PlainScan scan) {
+#ifdef QELVO_SCAN_DISPATCH
+  if (scan == PlainScan::kCompress) {
+    transpose_ = Transpose::kPermutes;
+  } else if (scan == PlainScan::kPopcount && __builtin_cpu_supports("avx2")) {
+    transpose_ = Transpose::kUnpacks;
+  }
+#else
+  (void)scan;
+#endif
+}
+
 void EpisodeReader::StagedCodes::flush(CodeColumns& codes, std::size_t end) {
   if (end == from_) return;
   const std::size_t block = from_ - from_ % kRows;  // the row of rows_[0]; `end` is at most kRows after
   std::uint8_t* const to = codes.byteColumn(0).data() + block;
   const std::uint8_t* const rows = rows_.front().data();
+  const std::size_t from = from_ - block;
+  from_ = end;
+  end -= block;
 #ifdef QELVO_SCAN_DISPATCH
-  if (wide_) {
-    storeStagedRowsWithPermutes(rows, from_ - block, end - block, to, codes.capacity());
-    from_ = end;
+  if (transpose_ == Transpose::kPermutes) {
+    storeStagedRowsWithPermutes(rows, from, end, to, codes.capacity());
+    return;
+  }
+  if (transpose_ == Transpose::kUnpacks && from == 0 && end == kRows) {
+    storeStagedRunWithUnpacks(rows, to, codes.capacity());
     return;
   }
 #endif
-  storeStagedRows(rows, from_ - block, end - block, to, codes.capacity());
-  from_ = end;
+  storeStagedRows(rows, from, end, to, codes.capacity());
 }
 
 Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
@@ -672,7 +747,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   std::uint64_t line = 1;    // physical line where the scan stands
   std::uint64_t lastRecordLine = 0;
   std::size_t row = 0;
-  StagedCodes staged(chosenPlainScan().load() == PlainScan::kCompress);
+  StagedCodes staged(chosenPlainScan().load());
   ReadFacts& facts = file.facts;
   for (;;) {
     const char* const end = block.end();
