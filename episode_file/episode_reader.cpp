@@ -33,6 +33,9 @@ std::size_t recordsAt(double perByte, std::uint64_t bytes) {
   return static_cast<std::size_t>(perByte * static_cast<double>(bytes) * 1.1) + 1024;
 }
 
+/// `records` rounded up to whole runs of the reader's staged rows (EpisodeReader::StagedCodes).
+std::size_t roundUpToRuns(std::size_t records) { return (records + 63) / 64 * 64; }
+
 /// Room for the records of the file whose first block `first` is: its line breaks and one
 /// more when the block is the whole file; otherwise as many records as the file's size
 /// holds at the block's density of line breaks.
@@ -163,16 +166,8 @@ class EpisodeReader {
  private:
   /// A reader of the block [data, data + size), which kPadding line breaks follow; `final`
   /// when the block reaches the end of the file.
-  EpisodeReader(const char* data, std::size_t size, bool final, const std::string& name, CodeColumns& codes)
-      : data_(data), end_(data + size), final_(final), name_(name), plainScan_(chosenPlainScan().load()) {
-    retarget(codes);
-  }
-
-  /// Stores into `codes` from now on (after they grew).
-  void retarget(CodeColumns& codes) {
-    codeBase_ = codes.byteColumn(0).data();
-    stride_ = codes.capacity();
-  }
+  EpisodeReader(const char* data, std::size_t size, bool final, const std::string& name)
+      : data_(data), end_(data + size), final_(final), name_(name), plainScan_(chosenPlainScan().load()) {}
 
   /// The half-byte values of the record being scanned, one byte per field, at the field's
   /// index: fields 1 to 58 are kept, field 0 and fields 59 up land in bytes that are never
@@ -215,14 +210,36 @@ class EpisodeReader {
     }
   };
 
-  /// Stores fields 1 to 58, `packed` two to a byte, as row `row` of the code columns.
-  void storeCodes(const std::uint8_t* packed, std::size_t row) const {
-    std::uint8_t* const base = codeBase_ + row;
-    const std::size_t stride = stride_;
-    // Unrolled: as a loop, counting and testing cost more than the stores themselves.
-#pragma GCC unroll 32
-    for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) base[c * stride] = packed[c];
-  }
+  /// Fields 1 to 58 of the records read, two to a byte as in the code columns, on their way
+  /// to the columns. A record's 29 bytes go to 29 columns far apart: stored one by one, they
+  /// cost more than the rest of taking the record's codes. So the rows of an aligned run of
+  /// 64 records wait here and go to the columns together, a column at a time: 64 bytes in
+  /// one store where the processor transposes them in registers with AVX-512 VBMI, 16 bytes
+  /// in a store with AVX2 (whole runs only), and byte by byte otherwise.
+  class StagedCodes {
+   public:
+    static constexpr std::size_t kRows = 64;
+    static constexpr std::size_t kRowBytes = 32;  // the 29 bytes and 3 never stored
+    /// The transpose that goes with `scan`: AVX-512 with the scan that takes it, AVX2 where
+    /// the processor has it with the one that counts bits (every such processor does), none
+    /// with the portable scan.
+    explicit StagedCodes(PlainScan scan);
+    /// Takes `packed` (kRowBytes bytes) as row `row` of the columns, the row after the last
+    /// one taken. Once `row` + 1 is a multiple of kRows, flush before the next.
+    void put(const std::uint8_t* packed, std::size_t row) {
+      std::memcpy(rows_[row % kRows].data(), packed, kRowBytes);
+    }
+    /// Stores the rows taken since the last flush, those before row `end`, into `codes`,
+    /// which have room for them. Before the columns grow, when the rows reach a multiple of
+    /// kRows, and when the reading ends.
+    void flush(CodeColumns& codes, std::size_t end);
+
+   private:
+    alignas(64) std::array<std::array<std::uint8_t, kRowBytes>, kRows> rows_{};
+    std::size_t from_ = 0;  // the first row not in the columns yet
+    enum class Transpose { kNone, kUnpacks, kPermutes };
+    Transpose transpose_ = Transpose::kNone;
+  };
 
   /// Where a record ends and what it holds.
   struct RecordScan {
@@ -302,8 +319,6 @@ class EpisodeReader {
   const char* end_;
   bool final_;
   const std::string& name_;
-  std::uint8_t* codeBase_;
-  std::size_t stride_;
   PlainScan plainScan_;
 };
 
@@ -514,6 +529,179 @@ std::vector<PlainScan> availablePlainScans() {
 
 void usePlainScan(PlainScan scan) { chosenPlainScan().store(scan); }
 
+namespace {
+
+/// Row `row` of the staged block `rows` (64 rows of 32 bytes) goes to byte `row` of the 29
+/// columns from `to`, `stride` bytes apart, for the rows from `from` to before `end`.
+void storeStagedRows(const std::uint8_t* rows, std::size_t from, std::size_t end, std::uint8_t* to,
+                     std::size_t stride) {
+  for (std::size_t c = 0; c < CodeColumns::kByteColumns; ++c) {
+    std::uint8_t* const column = to + c * stride;
+    for (std::size_t r = from; r < end; ++r) column[r] = rows[r * 32 + c];
+  }
+}
+
+#ifdef QELVO_SCAN_DISPATCH
+/// The byte permutations of the AVX-512 transpose of a staged block, by step and by half.
+/// Register k of the block holds rows 2k and 2k + 1: in the bits of a byte's place, the
+/// register's number is bits 1 to 5 of the row, the byte's place in it bit 0 of the row
+/// (place bit 5) and the column (place bits 0 to 4). Step s pairs the registers that differ
+/// in number bit 4 - s, and gives the one of them whose place bit 4 - s is 0 or 1 (the
+/// half) in one register, the other in the other: that place bit then tells the register
+/// of the pair it came from, and the register's number bit its old place bit. After five
+/// steps the register's number is the column, and the place holds bits 1 to 5 of the row,
+/// then bit 0; the last step puts the bytes in row order too.
+constexpr auto kTransposeSteps = [] {
+  std::array<std::array<std::array<std::uint8_t, 64>, 2>, 5> steps{};
+  for (std::size_t s = 0; s < 5; ++s) {
+    const std::size_t bit = 4 - s;
+    for (std::size_t half = 0; half < 2; ++half) {
+      for (std::size_t place = 0; place < 64; ++place) {
+        const std::size_t from = s == 4 ? (place & 1) << 5 | place >> 1 : place;
+        steps[s][half][place] =
+            static_cast<std::uint8_t>((from >> bit & 1) << 6 | (from & ~(std::size_t{1} << bit)) | half << bit);
+      }
+    }
+  }
+  return steps;
+}();
+
+/// The columns 16 * kHalf to 16 * kHalf + 15 (those below 29) of the staged block `rows`,
+/// stored at `to`, `stride` bytes apart: the bytes of `mask`.
+template <std::size_t kHalf>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void storeStagedColumnsWithPermutes(
+    const std::uint8_t* rows, std::uint8_t* to, std::size_t stride, std::uint64_t mask) {
+  __m512i v[16];
+  const __m512i first = _mm512_loadu_si512(kTransposeSteps[0][kHalf].data());
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < 16; ++k) {
+    v[k] = _mm512_permutex2var_epi8(_mm512_load_si512(rows + 64 * k), first, _mm512_load_si512(rows + 64 * (k + 16)));
+  }
+#pragma GCC unroll 4
+  for (std::size_t s = 1; s < 5; ++s) {
+    const std::size_t apart = std::size_t{16} >> s;
+    const __m512i low = _mm512_loadu_si512(kTransposeSteps[s][0].data());
+    const __m512i high = _mm512_loadu_si512(kTransposeSteps[s][1].data());
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      if ((k & apart) != 0) continue;
+      const __m512i x = v[k];
+      const __m512i y = v[k + apart];
+      v[k] = _mm512_permutex2var_epi8(x, low, y);
+      v[k + apart] = _mm512_permutex2var_epi8(x, high, y);
+    }
+  }
+#pragma GCC unroll 16
+  for (std::size_t k = 0; k < 16; ++k) {
+    const std::size_t c = 16 * kHalf + k;
+    if (c >= CodeColumns::kByteColumns) break;
+    if (mask == ~std::uint64_t{0}) {
+      _mm512_storeu_si512(to + c * stride, v[k]);
+    } else {
+      _mm512_mask_storeu_epi8(to + c * stride, mask, v[k]);  // the bytes outside the mask are not touched
+    }
+  }
+}
+
+/// The column that register k of the AVX2 transpose holds in its low half (in the high half:
+/// that column + 16).
+constexpr std::array<std::size_t, 16> kUnpackedColumn = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+/// storeStagedRows of a whole run (the rows from 0 to 64), 16 rows at a time: row k of 16
+/// in register k, and in each 128-bit half of the registers a 16 by 16 transpose by
+/// interleaving pairs of bytes, of 16-bit, 32-bit and 64-bit lanes in turn.
+__attribute__((target("avx2"))) void storeStagedRunWithUnpacks(const std::uint8_t* rows, std::uint8_t* to,
+                                                               std::size_t stride) {
+  for (std::size_t group = 0; group < 4; ++group) {
+    __m256i v[16];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      v[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(rows + 32 * (16 * group + k)));
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; k += 2) {
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi8(x, v[k + 1]);
+      v[k + 1] = _mm256_unpackhi_epi8(x, v[k + 1]);
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      if ((k & 2) != 0) continue;
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi16(x, v[k + 2]);
+      v[k + 2] = _mm256_unpackhi_epi16(x, v[k + 2]);
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      if ((k & 4) != 0) continue;
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi32(x, v[k + 4]);
+      v[k + 4] = _mm256_unpackhi_epi32(x, v[k + 4]);
+    }
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 8; ++k) {
+      const __m256i x = v[k];
+      v[k] = _mm256_unpacklo_epi64(x, v[k + 8]);
+      v[k + 8] = _mm256_unpackhi_epi64(x, v[k + 8]);
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < 16; ++k) {
+      const std::size_t c = kUnpackedColumn[k];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + c * stride + 16 * group), _mm256_castsi256_si128(v[k]));
+      if (c + 16 < CodeColumns::kByteColumns) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (c + 16) * stride + 16 * group),
+                         _mm256_extracti128_si256(v[k], 1));
+      }
+    }
+  }
+}
+
+/// storeStagedRows with the block transposed in registers: the rows from `from` to before
+/// `end` go to the columns in one store a column.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void storeStagedRowsWithPermutes(
+    const std::uint8_t* rows, std::size_t from, std::size_t end, std::uint8_t* to, std::size_t stride) {
+  const std::uint64_t below = end == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << end) - 1;
+  const std::uint64_t mask = below & ~std::uint64_t{0} << from;
+  storeStagedColumnsWithPermutes<0>(rows, to, stride, mask);
+  storeStagedColumnsWithPermutes<1>(rows, to, stride, mask);
+}
+#endif
+
+}  // namespace
+
+EpisodeReader::StagedCodes::StagedCodes(PlainScan scan) {
+#ifdef QELVO_SCAN_DISPATCH
+  if (scan == PlainScan::kCompress) {
+    transpose_ = Transpose::kPermutes;
+  } else if (scan == PlainScan::kPopcount && __builtin_cpu_supports("avx2")) {
+    transpose_ = Transpose::kUnpacks;
+  }
+#else
+  (void)scan;
+#endif
+}
+
+void EpisodeReader::StagedCodes::flush(CodeColumns& codes, std::size_t end) {
+  if (end == from_) return;
+  const std::size_t block = from_ - from_ % kRows;  // the row of rows_[0]; `end` is at most kRows after
+  std::uint8_t* const to = codes.byteColumn(0).data() + block;
+  const std::uint8_t* const rows = rows_.front().data();
+  const std::size_t from = from_ - block;
+  from_ = end;
+  end -= block;
+#ifdef QELVO_SCAN_DISPATCH
+  if (transpose_ == Transpose::kPermutes) {
+    storeStagedRowsWithPermutes(rows, from, end, to, codes.capacity());
+    return;
+  }
+  if (transpose_ == Transpose::kUnpacks && from == 0 && end == kRows) {
+    storeStagedRunWithUnpacks(rows, to, codes.capacity());
+    return;
+  }
+#endif
+  storeStagedRows(rows, from, end, to, codes.capacity());
+}
+
 Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* start, std::uint64_t line,
                                                                   FieldDigits& codes) {
   const char* p = start;
@@ -576,7 +764,8 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   if (!block.final()) {
     if (std::optional<RunError> failure = block.advance(block.end())) return *failure;
   }
-  const std::size_t capacity = estimateRecords(block, source->sizeWhenOpened());
+  // Room for whole runs of staged rows: their stores then fall on whole cache lines.
+  const std::size_t capacity = roundUpToRuns(estimateRecords(block, source->sizeWhenOpened()));
   file.codes = CodeColumns(capacity, memory);
   file.idKeys = Column<std::uint64_t>(memory);
   file.idKeys.resize(capacity);
@@ -602,12 +791,12 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   std::uint64_t line = 1;    // physical line where the scan stands
   std::uint64_t lastRecordLine = 0;
   std::size_t row = 0;
+  StagedCodes staged(chosenPlainScan().load());
   ReadFacts& facts = file.facts;
   InvalidBatch invalid;
   for (;;) {
     const char* const end = block.end();
-    EpisodeReader reader(block.begin(), static_cast<std::size_t>(end - block.begin()), block.final(), name,
-                         file.codes);
+    EpisodeReader reader(block.begin(), static_cast<std::size_t>(end - block.begin()), block.final(), name);
     RecordScan quotedScan;  // the last record with a double quote; made once, not for each record
     // Records and line breaks that the block holds whole; the first one that may go on in
     // the next block is scanned again from its start there.
@@ -632,9 +821,9 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
         const std::uint64_t done = block.offsetOf(p);
         const std::uint64_t rest = source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), done);
         const double perByte = static_cast<double>(row) / static_cast<double>(done + 1);
-        const std::size_t room = row + std::max(row / 2, recordsAt(perByte, rest));
+        const std::size_t room = roundUpToRuns(row + std::max(row / 2, recordsAt(perByte, rest)));
+        staged.flush(file.codes, row);
         file.codes.grow(row, room);
-        reader.retarget(file.codes);
         file.idKeys.resize(row);  // the keys taken so far move, no more
         file.idKeys.reserve(room);
         file.idKeys.resize(room);
@@ -656,7 +845,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       if (scan->end == end && !block.final()) break;
       if (scan->quoted) line += countLineBreaks(p, scan->end);  // line breaks inside quoted fields
       if (scan->fields > kFieldCount) return tooManyFields(name, recordLine, scan->fields, p, end);
-      reader.storeCodes(packed, row);
+      staged.put(packed, row);
 #ifndef QELVO_WITHOUT_SUMMARY
       std::size_t idSize = scan->idSize;
       if (idSize == RecordScan::kUnknown) {
@@ -683,6 +872,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
         }
       }
       ++row;
+      if (row % StagedCodes::kRows == 0) staged.flush(file.codes, row);
       afterRecord = true;
       p = scan->end;  // on the record's line break, or at the end
     }
@@ -692,6 +882,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
     p = block.begin();
   }
 
+  staged.flush(file.codes, row);
   file.codes.setRows(row);
   file.idKeys.resize(row);
   facts.lastRecordLine = lastRecordLine;

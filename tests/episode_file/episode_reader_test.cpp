@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -400,6 +402,81 @@ TEST(Reader, EveryScanTakesTheKeyOfEachRecordsIdValue) {
           std::string scratch;
           EXPECT_EQ(idValue(file->records.record(r)->bytes(), scratch), ids[r]) << where << " record " << r;
         }
+      }
+    }
+  }
+}
+
+TEST(Reader, EveryScanStoresEachRecordsCodesInItsOwnRow) {
+  // The reader keeps the codes of up to 64 records aside and stores them in the columns
+  // together. Files that end inside such a run or right at its end, whose runs straddle the
+  // reader's blocks, and one whose columns outgrow the first block's estimate while it is
+  // read, must each hold every record's codes in its own row: the half-byte values that the
+  // record's text gives, for fields 1 to 58.
+  struct Field {
+    const char* text;
+    std::uint8_t digit;
+  };
+  constexpr std::uint8_t kMissing = CodeColumns::kMissing;
+  constexpr std::uint8_t kText = CodeColumns::kNotDigit;
+  const std::array<Field, 15> kinds = {{{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6},
+                                         {"7", 7}, {"8", 8}, {"9", 9}, {"", kMissing}, {"x", kText},
+                                         {"12", kText}, {"\"5\"", 5}, {"\"\"", kMissing}}};
+  struct FileCase {
+    const char* name;
+    std::size_t longRecords;  // first, of a long id and field 1 "1"
+    std::size_t records;      // after them
+    bool finalLineBreak;
+  };
+  const std::vector<FileCase> cases = {{"1 record", 0, 1, true},         {"63 records", 0, 63, true},
+                                       {"64 records", 0, 64, false},     {"65 records", 0, 65, true},
+                                       {"130 records", 0, 130, false},   {"long ones first", 4, 3000, true}};
+  const ScanChoice restore;
+  for (const FileCase& c : cases) {
+    std::string content;
+    std::vector<std::array<std::uint8_t, kFieldCount>> expected;
+    for (std::size_t i = 0; i < c.longRecords; ++i) {
+      content += std::string(1000, 'L') + ",1\n";
+      std::array<std::uint8_t, kFieldCount> digits;
+      digits.fill(kMissing);
+      digits[1] = 1;
+      expected.push_back(digits);
+    }
+    for (std::size_t i = 0; i < c.records; ++i) {
+      // Every ninth record short; one field in 40 quoted.
+      const std::size_t fields = i % 9 == 4 ? 1 + i * 7 % kFieldCount : kFieldCount;
+      std::array<std::uint8_t, kFieldCount> digits;
+      digits.fill(kMissing);
+      content += "r" + std::to_string(i);
+      for (std::size_t f = 1; f < fields; ++f) {
+        const std::uint32_t hash = static_cast<std::uint32_t>((i * kFieldCount + f) * 2654435761u) >> 8;
+        const Field& field = kinds[hash % 40 == 0 ? 13 + hash / 40 % 2 : hash % 13];
+        content += std::string(",") + field.text;
+        digits[f] = field.digit;
+      }
+      if (i + 1 < c.records || c.finalLineBreak) content += i % 5 == 0 ? "\r\n" : "\n";
+      expected.push_back(digits);
+    }
+    for (const PlainScan scan : availablePlainScans()) {
+      usePlainScan(scan);
+      for (const std::size_t blockSize : {std::size_t{0}, std::size_t{64}, std::size_t{1024}}) {
+        const std::string where = std::string(c.name) + ", scan " + std::to_string(static_cast<int>(scan)) +
+                                  ", block " + std::to_string(blockSize);
+        const Result<EpisodeFile> file = parseEpisodeFile(content, "in.csv", blockSize);
+        ASSERT_TRUE(file.ok()) << where << ": " << file.error().message();
+        ASSERT_EQ(file->codes.rows(), expected.size()) << where;
+        std::size_t wrong = 0;
+        std::string first;
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+          for (std::size_t f = 1; f < kFieldCount; ++f) {
+            if (file->codes.digit(f, r) == expected[r][f]) continue;
+            if (wrong++ == 0) {
+              first = "record " + std::to_string(r) + " field " + std::to_string(f) + ": " +
+                      std::to_string(file->codes.digit(f, r)) + ", not " + std::to_string(expected[r][f]);
+            }
+          }
+        }
+        EXPECT_EQ(wrong, 0u) << where << ", first " << first;
       }
     }
   }
