@@ -94,9 +94,13 @@ BlockReader::BlockReader(EpisodeSource& source, std::uint64_t offset, bool hashi
     if (sha256_ != nullptr) sha256_->hand(begin_, static_cast<std::size_t>(end_ - begin_));
     return;
   }
-  capacity_ = source.blockSize();
+  capacity_ = bufferCapacity_ = source.blockSize();
   buffer_ = allocateLarge(capacity_ + EpisodeSource::kPadding);
   begin_ = end_ = buffer_.get();
+  if (sha256_ != nullptr) {
+    spare_ = allocateLarge(capacity_ + EpisodeSource::kPadding);
+    spareCapacity_ = capacity_;
+  }
   if (hashing) {
     hash_ = std::make_unique<Hash>();
     XXH3_64bits_reset(&hash_->state);
@@ -108,20 +112,29 @@ BlockReader::~BlockReader() {
 }
 
 std::optional<RunError> BlockReader::advance(const char* from) {
-  // The digest's thread may still be reading the block's new bytes: they stay until it is done.
-  if (sha256_ != nullptr) sha256_->wait();
   const auto kept = static_cast<std::size_t>(end_ - from);
-  char* data = buffer_.get();
-  if (from == data && kept == capacity_) {
-    // One record fills the whole block: make room for the rest of it.
-    LargeBuffer grown = allocateLarge(2 * capacity_ + EpisodeSource::kPadding);
-    std::memcpy(grown.get(), data, kept);
+  // One record fills the whole block: blocks from now on are twice as large.
+  if (from == begin_ && kept == capacity_) capacity_ *= 2;
+  if (sha256_ != nullptr) {
+    // The block just worked on may still be in the digest's thread: the next one goes into
+    // the spare buffer, which the thread is done with (the last hand() waited for it), and
+    // the two take turns. The kept bytes are copied while the thread may read them too.
+    if (spareCapacity_ < capacity_) {
+      spare_ = allocateLarge(capacity_ + EpisodeSource::kPadding);
+      spareCapacity_ = capacity_;
+    }
+    if (kept != 0) std::memcpy(spare_.get(), from, kept);
+    std::swap(buffer_, spare_);
+    std::swap(bufferCapacity_, spareCapacity_);
+  } else if (bufferCapacity_ < capacity_) {
+    LargeBuffer grown = allocateLarge(capacity_ + EpisodeSource::kPadding);
+    if (kept != 0) std::memcpy(grown.get(), from, kept);
     buffer_ = std::move(grown);
-    capacity_ *= 2;
-    data = buffer_.get();
+    bufferCapacity_ = capacity_;
   } else if (kept != 0) {
-    std::memmove(data, from, kept);
+    std::memmove(buffer_.get(), from, kept);
   }
+  char* const data = buffer_.get();
   offset_ += static_cast<std::uint64_t>(from - begin_);
   Result<std::size_t> got = source_->read(offset_ + kept, data + kept, capacity_ - kept);
   if (!got) return got.error();

@@ -93,7 +93,12 @@ class BlockReader {
 
   EpisodeSource* source_;
   LargeBuffer buffer_;
-  std::size_t capacity_ = 0;  // bytes of buffer_ before its padding
+  std::size_t bufferCapacity_ = 0;  // bytes of buffer_ before its padding
+  std::size_t capacity_ = 0;        // of a block: bufferCapacity_ or less
+  // With `sha256`: the buffer that the next block is read into while the digest's thread
+  // hashes the one before, and its capacity.
+  LargeBuffer spare_;
+  std::size_t spareCapacity_ = 0;
   const char* begin_ = nullptr;
   const char* end_ = nullptr;
   std::uint64_t offset_;  // of begin_ in the source
