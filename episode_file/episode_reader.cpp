@@ -129,8 +129,9 @@ class InvalidBatch {
     count_ += check.invalid != 0 ? 1 : 0;
     if (count_ == kBatch) flush(texts);
   }
-  /// Counts the records noted.
-  void flush(InvalidTexts& texts) {
+  /// Counts the records noted; out of the reading loop's way, which then keeps more of its
+  /// values in registers.
+  [[gnu::noinline]] void flush(InvalidTexts& texts) {
     for (std::size_t i = 0; i < count_; ++i) {
       const Entry& e = entries_[i];
       texts.add(e.check, e.packed.data(), e.record, e.end, e.quoted, e.idSize, e.line);
@@ -311,6 +312,13 @@ class EpisodeReader {
   Ahead ahead_;
 #endif
   RecordScan single_;  // the other scans' last
+  /// Makes room in the columns for more records than the first block let expect: half as
+  /// many again as the `row` taken, or the rest of the file at the density read so far
+  /// (`done` of `size` bytes), whichever is more. Seldom: out of the reading loop's way.
+  [[gnu::noinline]] static void growColumns(EpisodeFile& file, StagedCodes& staged, std::size_t row,
+                                            std::uint64_t done, std::uint64_t size);
+  /// Counts a record of fewer fields than an episode record has.
+  [[gnu::noinline]] static void noteShortRecord(ReadFacts& facts, const char* record, const RecordScan& scan);
   /// Scans any record, quotes included. Where the block ends before the record is known to
   /// be whole or wrong, the scan's end is nullptr.
   Result<RecordScan> scanQuotedRecord(const char* start, std::uint64_t line, FieldDigits& codes);
@@ -753,6 +761,29 @@ Result<EpisodeReader::RecordScan> EpisodeReader::scanQuotedRecord(const char* st
   }
 }
 
+void EpisodeReader::growColumns(EpisodeFile& file, StagedCodes& staged, std::size_t row, std::uint64_t done,
+                                std::uint64_t size) {
+  const std::uint64_t rest = size - std::min(size, done);
+  const double perByte = static_cast<double>(row) / static_cast<double>(done + 1);
+  const std::size_t room = roundUpToRuns(row + std::max(row / 2, recordsAt(perByte, rest)));
+  staged.flush(file.codes, row);
+  file.codes.grow(row, room);
+  file.idKeys.resize(row);  // the keys taken so far move, no more
+  file.idKeys.reserve(room);
+  file.idKeys.resize(room);
+}
+
+void EpisodeReader::noteShortRecord(ReadFacts& facts, const char* record, const RecordScan& scan) {
+  ++facts.shortRecords;
+  if (scan.fields == 1) {
+    // A file separated by another character reads as records of one field.
+    const auto recordSize = static_cast<std::size_t>(scan.end - record);
+    ++facts.singleFieldRecords;
+    if (std::memchr(record, ';', recordSize) != nullptr) ++facts.singleFieldWithSemicolon;
+    if (std::memchr(record, '\t', recordSize) != nullptr) ++facts.singleFieldWithTab;
+  }
+}
+
 Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
                                          std::pmr::memory_resource& memory, bool sha256) {
   const std::string& name = source->name();
@@ -815,19 +846,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
         afterRecord = false;
         continue;
       }
-      if (row == file.codes.capacity()) {
-        // More records than the first block let expect: room for half as many again, or
-        // for the rest of the file at the density read so far, whichever is more.
-        const std::uint64_t done = block.offsetOf(p);
-        const std::uint64_t rest = source->sizeWhenOpened() - std::min(source->sizeWhenOpened(), done);
-        const double perByte = static_cast<double>(row) / static_cast<double>(done + 1);
-        const std::size_t room = roundUpToRuns(row + std::max(row / 2, recordsAt(perByte, rest)));
-        staged.flush(file.codes, row);
-        file.codes.grow(row, room);
-        file.idKeys.resize(row);  // the keys taken so far move, no more
-        file.idKeys.reserve(room);
-        file.idKeys.resize(room);
-      }
+      if (row == file.codes.capacity()) growColumns(file, staged, row, block.offsetOf(p), source->sizeWhenOpened());
 
       const std::uint64_t recordLine = line;
       FieldDigits codes;
@@ -861,16 +880,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
       table.add(block.offsetOf(p), kind);
       if (row == 0) facts.firstRecordLine = recordLine;
       lastRecordLine = recordLine;
-      if (scan->fields < kFieldCount) {
-        ++facts.shortRecords;
-        if (scan->fields == 1) {
-          // A file separated by another character reads as records of one field.
-          const auto recordSize = static_cast<std::size_t>(scan->end - p);
-          ++facts.singleFieldRecords;
-          if (std::memchr(p, ';', recordSize) != nullptr) ++facts.singleFieldWithSemicolon;
-          if (std::memchr(p, '\t', recordSize) != nullptr) ++facts.singleFieldWithTab;
-        }
-      }
+      if (scan->fields < kFieldCount) noteShortRecord(facts, p, *scan);
       ++row;
       if (row % StagedCodes::kRows == 0) staged.flush(file.codes, row);
       afterRecord = true;

@@ -137,18 +137,12 @@ void InvalidTexts::countText(std::size_t f, std::string_view text, std::uint64_t
   countShortText(f, bytes, text, line);
 }
 
-void InvalidTexts::countShortText(std::size_t f, std::uint64_t bytes, std::string_view text, std::uint64_t line) {
-  const std::size_t t = kTallyOfField[f];
-  // The text's bytes and size, and the tally, as one key that no other text and tally has.
-  const std::uint64_t key = bytes | std::uint64_t{text.size()} << 56 | std::uint64_t{t + 1} << 60;
-  Recent& recent = recent_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56)];
-  if (recent.key != key) {
-    Count* const count = findOrHold(t, text, line);
-    if (count == nullptr) return;  // left out
-    if (recent.key != 0) recent.count->count += recent.pending;
-    recent = {key, count, 0};
-  }
-  ++recent.pending;
+void InvalidTexts::countNewShortText(Recent& recent, std::uint64_t key, std::size_t f, std::string_view text,
+                                     std::uint64_t line) {
+  Count* const count = findOrHold(kTallyOfField[f], text, line);
+  if (count == nullptr) return;  // left out
+  if (recent.key != 0) recent.count->count += recent.pending;
+  recent = {key, count, 1};
 }
 
 void InvalidTexts::settle() const {

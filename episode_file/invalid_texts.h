@@ -147,8 +147,18 @@ class InvalidTexts {
   void addTexts(std::uint64_t texts, std::uint64_t digits, const char* record, const char* end, bool quoted,
                 std::size_t idSize, std::uint64_t line);
   void countText(std::size_t f, std::string_view text, std::uint64_t line);
-  /// The same for a text of up to 7 bytes whose bytes and size are `key` (see Recent).
-  void countShortText(std::size_t f, std::uint64_t key, std::string_view text, std::uint64_t line);
+  /// The same for a text of up to 7 bytes whose bytes are `bytes` (see Recent). A text met
+  /// lately (most often) is counted here, without a call.
+  void countShortText(std::size_t f, std::uint64_t bytes, std::string_view text, std::uint64_t line) {
+    // The text's bytes and size, and the tally, as one key that no other text and tally has.
+    const std::uint64_t key = bytes | std::uint64_t{text.size()} << 56 | std::uint64_t{kTallyOfField[f] + 1u} << 60;
+    Recent& recent = recent_[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 56)];
+    if (recent.key == key) {
+      ++recent.pending;
+    } else {
+      countNewShortText(recent, key, f, text, line);
+    }
+  }
   /// countText of a text not met lately: the tables, and the limits.
   Count* findOrHold(std::size_t t, std::string_view text, std::uint64_t line);
 
@@ -163,6 +173,9 @@ class InvalidTexts {
     std::uint64_t pending = 0;
   };
   static constexpr std::size_t kRecentSlots = 256;
+  /// countShortText of a text that is not the one in its slot, `recent`: the slot takes it.
+  [[gnu::noinline]] void countNewShortText(Recent& recent, std::uint64_t key, std::size_t f, std::string_view text,
+                                           std::uint64_t line);
   /// Adds every slot's pending count to its text's count; top() and topIsExact() do it first.
   void settle() const;
   // Changed by settle(), which leaves every count as it reads.
