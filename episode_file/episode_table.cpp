@@ -81,36 +81,12 @@ EpisodeTable::Walk::Walk(const EpisodeTable& table, std::size_t first)
   }
 }
 
-template <class Skipped>
-std::optional<EpisodeRecord> EpisodeTable::Walk::step(Skipped skipped) {
-  if (failure_) return std::nullopt;
-  for (;;) {
-    const char* const end = block_.end();
-    const char* const start = skipLineBreaks(at_, end);  // empty lines hold no record
-    skipped(at_, start);
-    const Kind kind = table_->kind(index_);
-    const char* const recordEnd = start == end         ? end
-                                  : kind == kQuoted    ? quotedRecordEnd(start, end)
-                                                       : findLineBreak_(start);
-    if (recordEnd == end && !block_.final()) {
-      // The record may go on in the next block.
-      if ((failure_ = block_.advance(start))) return std::nullopt;
-      at_ = block_.begin();
-      continue;
-    }
-    if (start == end) {  // fewer records than were read
-      failure_ = changedError(table_->source_->name());
-      return std::nullopt;
-    }
-    at_ = recordEnd;
-    ++index_;
-    return EpisodeRecord(std::string_view(start, static_cast<std::size_t>(recordEnd - start)), kind == kVerbatim);
-  }
+void EpisodeTable::Walk::advanceBlock(const char* from) {
+  failure_ = block_.advance(from);
+  at_ = block_.begin();
 }
 
-std::optional<EpisodeRecord> EpisodeTable::Walk::next() {
-  return step([](const char*, const char*) {});
-}
+void EpisodeTable::Walk::fileChanged() { failure_ = changedError(table_->source_->name()); }
 
 std::optional<EpisodeTable::Walk::LinedRecord> EpisodeTable::Walk::nextWithLine() {
   // A run of line breaks that reaches the end of a block goes on at the start of the next:

@@ -120,7 +120,9 @@ class EpisodeTable::Walk {
   /// The record at the walk, whose bytes stay valid until the next call; moves on. Call it
   /// at most size() times in all. std::nullopt when the file cannot be read again or no
   /// longer holds the records that were read: failure() then says why.
-  [[nodiscard]] std::optional<EpisodeRecord> next();
+  [[nodiscard]] std::optional<EpisodeRecord> next() {
+    return step([](const char*, const char*) {});
+  }
   /// As next(), in a walk from the first record whose every step is taken by this call:
   /// also the physical line (1-based) on which the record starts, counted as the reader
   /// counts lines (LF, CR LF or a lone CR; empty lines and line breaks inside quoted fields
@@ -139,9 +141,13 @@ class EpisodeTable::Walk {
   friend class EpisodeTable;
   Walk(const EpisodeTable& table, std::size_t first);
   /// The step of next(), calling `skipped(from, to)` with every run of line breaks that it
-  /// passes over.
+  /// passes over. Inline, as next() is: the writer takes a step for every record.
   template <class Skipped>
-  std::optional<EpisodeRecord> step(Skipped skipped);
+  [[gnu::always_inline]] inline std::optional<EpisodeRecord> step(Skipped skipped);
+  /// The seldom parts of a step, out of its way: reading the next block from `from` on, and
+  /// failing on a file that holds fewer records than were read.
+  void advanceBlock(const char* from);
+  void fileChanged();
 
   const EpisodeTable* table_;
   BlockReader block_;
@@ -151,5 +157,32 @@ class EpisodeTable::Walk {
   std::uint64_t line_ = 1;  // the line where at_ stands, kept by nextWithLine() only
   std::optional<RunError> failure_;
 };
+
+template <class Skipped>
+std::optional<EpisodeRecord> EpisodeTable::Walk::step(Skipped skipped) {
+  if (failure_) return std::nullopt;
+  for (;;) {
+    const char* const end = block_.end();
+    const char* const start = skipLineBreaks(at_, end);  // empty lines hold no record
+    skipped(at_, start);
+    const Kind kind = table_->kind(index_);
+    const char* const recordEnd = start == end         ? end
+                                  : kind == kQuoted    ? quotedRecordEnd(start, end)
+                                                       : findLineBreak_(start);
+    if (recordEnd == end && !block_.final()) {
+      // The record may go on in the next block.
+      advanceBlock(start);
+      if (failure_) return std::nullopt;
+      continue;
+    }
+    if (start == end) {  // fewer records than were read
+      fileChanged();
+      return std::nullopt;
+    }
+    at_ = recordEnd;
+    ++index_;
+    return EpisodeRecord(std::string_view(start, static_cast<std::size_t>(recordEnd - start)), kind == kVerbatim);
+  }
+}
 
 }  // namespace qelvo

@@ -99,14 +99,11 @@ void appendField(std::string_view text, Text& out) {
   out.push_back('"');
 }
 
-/// Appends the grouped line of one record.
+/// Appends the grouped line of a record that is not verbatim: its fields one by one, quoted
+/// where they need it. Out of the way of the verbatim lines, most of a file.
 template <class Text>
-void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_view lineBreak,
-                std::string& scratch, Text& out) {
-  if (record.isVerbatim()) {
-    appendVerbatimLine(record.bytes(), code, lineBreak, out);
-    return;
-  }
+[[gnu::noinline]] void appendRebuiltLine(const EpisodeRecord& record, const ClassCode& code,
+                                         std::string_view lineBreak, std::string& scratch, Text& out) {
   const RecordFields fields = record.fields(scratch);
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (i != 0) out.push_back(',');
@@ -115,6 +112,39 @@ void appendLine(const EpisodeRecord& record, const ClassCode& code, std::string_
   out.push_back(',');
   out.append(code.view());
   out.append(lineBreak);
+}
+
+/// Appends the grouped line of a record without double quotes of `fields` fields, fewer
+/// than an episode record has: its bytes, which no field of it needs quotes in, and an empty
+/// field for each field it lacks.
+template <class Text>
+[[gnu::noinline]] void appendPaddedLine(std::string_view bytes, std::size_t fields, const ClassCode& code,
+                                        std::string_view lineBreak, Text& out) {
+  static constexpr std::string_view kCommas = ",,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,";
+  static_assert(kCommas.size() >= kFieldCount);
+  out.append(bytes);
+  out.append(kCommas.substr(0, kFieldCount - fields));
+  out.push_back(',');
+  out.append(code.view());
+  out.append(lineBreak);
+}
+
+/// Appends the grouped line of one record.
+template <class Text>
+[[gnu::always_inline]] inline void appendLine(const EpisodeRecord& record, const ClassCode& code,
+                                              std::string_view lineBreak, std::string& scratch, Text& out) {
+  const std::string_view bytes = record.bytes();
+  if (record.isVerbatim()) {
+    appendVerbatimLine(bytes, code, lineBreak, out);
+    return;
+  }
+  // A record read without double quotes and with too few fields (most records that are not
+  // verbatim) keeps its bytes; the others are written field by field.
+  if (bytes.find('"') == std::string_view::npos) {
+    const auto fields = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ',')) + 1;
+    if (fields < kFieldCount) return appendPaddedLine(bytes, fields, code, lineBreak, out);
+  }
+  appendRebuiltLine(record, code, lineBreak, scratch, out);
 }
 
 /// Appends every grouped line to `out`, handing `out` to `flush` whenever it has grown past
