@@ -1,6 +1,7 @@
 #include "episode_file/episode_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -81,8 +82,17 @@ void appendVerbatimLine(std::string_view bytes, const ClassCode& code, std::stri
   out.append(lineBreak);
 }
 
+/// The bytes that a field written without quotes cannot hold.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> needs{};
+  for (const unsigned char c : {',', '"', '\r', '\n'}) needs[c] = true;
+  return needs;
+}();
+
 bool needsQuotes(std::string_view text) {
-  return text.find_first_of(",\"\r\n") != std::string_view::npos;
+  // A byte at a time from a table: fields are short, and a search for any of four bytes
+  // looks for each of them at every byte.
+  return std::any_of(text.begin(), text.end(), [](char c) { return kNeedsQuotes[static_cast<unsigned char>(c)]; });
 }
 
 template <class Text>
