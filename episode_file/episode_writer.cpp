@@ -124,9 +124,44 @@ template <class Text>
   out.append(lineBreak);
 }
 
-/// Appends the grouped line of a record without double quotes of `fields` fields, fewer
-/// than an episode record has: its bytes, which no field of it needs quotes in, and an empty
-/// field for each field it lacks.
+/// The number of fields of `bytes`, a record with double quotes, when the record's grouped
+/// line holds it as it stands: each quoted field holds a byte that needs the quotes (and its
+/// quotes inside doubled, as they must be), no unquoted field holds a quote, and there are
+/// at most kFieldCount fields. 0 otherwise.
+std::size_t fieldsWrittenAsRead(std::string_view bytes) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  for (std::size_t fields = 1; fields <= kFieldCount; ++fields) {
+    if (p < end && *p == '"') {
+      bool needed = false;  // the value holds a byte that needs quotes
+      const char* q = p + 1;
+      for (;; ++q) {
+        if (q == end) return 0;  // no closing quote
+        if (*q != '"') {
+          needed = needed || kNeedsQuotes[static_cast<unsigned char>(*q)];
+          continue;
+        }
+        if (q + 1 == end || q[1] != '"') break;  // the closing quote
+        needed = true;  // a doubled quote
+        ++q;
+      }
+      if (!needed) return 0;  // written without its quotes
+      p = q + 1;
+      if (p < end && *p != ',') return 0;  // text after the closing quote
+    } else {
+      for (; p < end && *p != ','; ++p) {
+        if (*p == '"') return 0;  // a quote in an unquoted field: written quoted
+      }
+    }
+    if (p == end) return fields;
+    ++p;  // the comma
+  }
+  return 0;
+}
+
+/// Appends the grouped line of a record of `fields` fields (at most kFieldCount), each of
+/// which is written as it stands (see fieldsWrittenAsRead): its bytes and an empty field for
+/// each field it lacks.
 template <class Text>
 [[gnu::noinline]] void appendPaddedLine(std::string_view bytes, std::size_t fields, const ClassCode& code,
                                         std::string_view lineBreak, Text& out) {
@@ -148,12 +183,12 @@ template <class Text>
     appendVerbatimLine(bytes, code, lineBreak, out);
     return;
   }
-  // A record read without double quotes and with too few fields (most records that are not
+  // A record whose fields are written as they were read (most records that are not
   // verbatim) keeps its bytes; the others are written field by field.
-  if (bytes.find('"') == std::string_view::npos) {
-    const auto fields = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ',')) + 1;
-    if (fields < kFieldCount) return appendPaddedLine(bytes, fields, code, lineBreak, out);
-  }
+  const std::size_t fields = bytes.find('"') == std::string_view::npos
+                                 ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ',')) + 1
+                                 : fieldsWrittenAsRead(bytes);
+  if (fields != 0 && fields <= kFieldCount) return appendPaddedLine(bytes, fields, code, lineBreak, out);
   appendRebuiltLine(record, code, lineBreak, scratch, out);
 }
 
