@@ -8,7 +8,10 @@
 #
 # ODD_SHARE=P generates the file with qelvo-generate-episodes --odd-share P (percent of odd
 # codes) instead of the generator's default share. GROUP_OPTIONS="--report --problems" gives
-# both builds those options (--report and --problems only).
+# both builds those options (--report and --problems only). CPU=N runs both builds, every
+# thread of them, on processor N only (taskset): on a virtual machine whose processors run
+# at different speeds, and change speed now and then, a run that lands on the slower one
+# moves its pair by more than most changes do.
 #
 # Prints each build's median wall time (and its lower quartile: the runs that met the
 # machine's fast state), median processor time and peak resident memory, new / old of them,
@@ -30,6 +33,14 @@ data="$root/build/bench-data"
 mkdir -p "$data/out"
 odd="${ODD_SHARE:-}"
 case "$odd" in *[!0-9]*) echo "compare-builds: ODD_SHARE is a whole number of percent" >&2; exit 2 ;; esac
+cpu="${CPU:-}"
+case "$cpu" in *[!0-9]*) echo "compare-builds: CPU is a processor's number (0, 1, ...)" >&2; exit 2 ;; esac
+pin=()
+if [ -n "$cpu" ]; then
+  command -v taskset >/dev/null || { echo "compare-builds: CPU needs taskset (util-linux)" >&2; exit 2; }
+  taskset -c "$cpu" true 2>/dev/null || { echo "compare-builds: this machine has no processor $cpu" >&2; exit 2; }
+  pin=(taskset -c "$cpu")
+fi
 read -r -a options <<<"${GROUP_OPTIONS:-}"
 for option in ${options[@]+"${options[@]}"}; do
   case "$option" in --report | --problems) ;; *) echo "compare-builds: GROUP_OPTIONS takes --report and --problems" >&2; exit 2 ;; esac
@@ -45,9 +56,9 @@ source "$root/bench/timing.sh"
 : >"$data/new.txt"
 for _ in $(seq "$repeats"); do
   sync
-  measure "$old" ${options[@]+"${options[@]}"} -o "$data/out" "$input" >>"$data/old.txt"
+  measure ${pin[@]+"${pin[@]}"} "$old" ${options[@]+"${options[@]}"} -o "$data/out" "$input" >>"$data/old.txt"
   sync
-  measure "$new" ${options[@]+"${options[@]}"} -o "$data/out" "$input" >>"$data/new.txt"
+  measure ${pin[@]+"${pin[@]}"} "$new" ${options[@]+"${options[@]}"} -o "$data/out" "$input" >>"$data/new.txt"
 done
 old_s=$(cut -d' ' -f1 "$data/old.txt" | median)
 new_s=$(cut -d' ' -f1 "$data/new.txt" | median)
@@ -60,7 +71,7 @@ new_cpu=$(cut -d' ' -f3 "$data/new.txt" | median)
 cpu_pair_ratio=$(paste -d' ' "$data/old.txt" "$data/new.txt" | awk '{ print $6 / $3 }' | median)
 old_rss=$(cut -d' ' -f2 "$data/old.txt" | sort -n | tail -1)
 new_rss=$(cut -d' ' -f2 "$data/new.txt" | sort -n | tail -1)
-awk -v r="$records" -v odd="${odd:+, $odd % odd codes}${options[*]+, ${options[*]}}" -v n="$repeats" \
+awk -v r="$records" -v odd="${odd:+, $odd % odd codes}${options[*]+, ${options[*]}}${cpu:+, on processor $cpu}" -v n="$repeats" \
     -v o="$old_s" -v w="$new_s" -v oq="$old_q" -v wq="$new_q" -v p="$pair_ratio" \
     -v om="$old_rss" -v nm="$new_rss" -v oc="$old_cpu" -v nc="$new_cpu" -v pc="$cpu_pair_ratio" 'BEGIN {
   printf "%d records%s; %d alternating runs each: median wall (lower quartile), median processor\n", r, odd, n
