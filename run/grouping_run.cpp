@@ -178,9 +178,9 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   for (std::size_t first = 0; first < table.size(); first += kCodeBlock) {
     const std::size_t count = std::min(kCodeBlock, table.size() - first);
     appendClassCodes(table, weights, first, count, result.qelvov11);
-    counter.countClassCodes(std::span<const ClassCode>(result.qelvov11).subspan(first, count));
+    counter.countClassCodes(table, first, std::span<const ClassCode>(result.qelvov11).subspan(first, count));
   }
-  counter.countUngrouped(table);
+  counter.countUngrouped();
   // The working table is done with: free it before writing, the memory of one of its own
   // columns kept for the writer's block. Its columns go before the code columns that lent
   // them memory (the table's members go in reverse order).

@@ -189,26 +189,17 @@ void SummaryCounter::releaseIdKeys(ColumnMemory& memory) {
   }
 }
 
-void SummaryCounter::countClassCodes(std::span<const ClassCode> codes) {
-  if (kCounting) classCodes_.add(codes);
-}
-
-void SummaryCounter::countUngrouped(const GroupingTable& table) {
+void SummaryCounter::countClassCodes(const GroupingTable& table, std::size_t first,
+                                     std::span<const ClassCode> codes) {
   if (!kCounting) return;
-  summary_.classCodes = classCodes_.counts();
-
+  classCodes_.add(codes);
   // groupingStatus 1 means an invalid setting, whatever the age group: the normalised age
   // group tells whether it was invalid too.
-  if (summary_.countOf("999Z") == 0) return;
-  const std::size_t rows = table.size();
   const std::uint8_t* const status = table.groupingStatus.data();
   const std::uint8_t* const ages = table.fields.byteColumn(CodeColumns::byteColumnOf(field::ageGroup)).data();
   const unsigned ageShift = CodeColumns::shiftOf(field::ageGroup);
-  std::uint64_t settingOnly = 0;
-  std::uint64_t both = 0;
-  std::uint64_t ageOnly = 0;
-  for (std::size_t start = 0; start < rows; start += kCountChunk) {
-    const std::size_t end = std::min(rows, start + kCountChunk);
+  for (std::size_t start = first; start < first + codes.size(); start += kCountChunk) {
+    const std::size_t end = std::min(first + codes.size(), start + kCountChunk);
     std::uint32_t setting = 0;
     std::uint32_t settingAndAge = 0;
     std::uint32_t age = 0;
@@ -218,13 +209,18 @@ void SummaryCounter::countUngrouped(const GroupingTable& table) {
       settingAndAge += status[r] == 1 && ageInvalid ? 1u : 0u;
       age += status[r] == 2 ? 1u : 0u;
     }
-    settingOnly += setting - settingAndAge;
-    both += settingAndAge;
-    ageOnly += age;
+    ungroupedSetting_ += setting - settingAndAge;
+    ungroupedBoth_ += settingAndAge;
+    ungroupedAgeGroup_ += age;
   }
-  summary_.ungroupedSetting = settingOnly;
-  summary_.ungroupedAgeGroup = ageOnly;
-  summary_.ungroupedBoth = both;
+}
+
+void SummaryCounter::countUngrouped() {
+  if (!kCounting) return;
+  summary_.classCodes = classCodes_.counts();
+  summary_.ungroupedSetting = ungroupedSetting_;
+  summary_.ungroupedAgeGroup = ungroupedAgeGroup_;
+  summary_.ungroupedBoth = ungroupedBoth_;
 }
 
 std::optional<RunError> SummaryCounter::resolveRepeatedIds(const EpisodeTable& records) {

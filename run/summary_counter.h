@@ -68,11 +68,12 @@ class SummaryCounter {
   /// Gives the memory of the id keys, which nothing reads after findRepeatedIds, to the next
   /// large column made through `memory` (see ColumnMemory::keep).
   void releaseIdKeys(ColumnMemory& memory);
-  /// The class codes of a block of rows, just assigned.
-  void countClassCodes(std::span<const ClassCode> codes);
-  /// After the class codes, while the grouping status and the normalised fields are there:
-  /// the records not grouped, by reason.
-  void countUngrouped(const GroupingTable& table);
+  /// The class codes of a block of rows from row `first`, just assigned, and the block's
+  /// records not grouped, by reason, while its grouping status and normalised fields are
+  /// in the processor's cache.
+  void countClassCodes(const GroupingTable& table, std::size_t first, std::span<const ClassCode> codes);
+  /// After the last block of class codes.
+  void countUngrouped();
   /// Reads the records of the repeated ids found again for their texts and lines.
   std::optional<RunError> resolveRepeatedIds(const EpisodeTable& records);
 
@@ -95,6 +96,11 @@ class SummaryCounter {
   Column<std::uint64_t> idKeys_;
   RepeatedIdSearch repeatedIds_;
   ClassCodeTally classCodes_;
+  // The records not grouped so far: for an invalid setting only, for it and an invalid age
+  // group, for an invalid age group only.
+  std::uint64_t ungroupedSetting_ = 0;
+  std::uint64_t ungroupedBoth_ = 0;
+  std::uint64_t ungroupedAgeGroup_ = 0;
   bool keepRecordMarks_ = false;
 };
 

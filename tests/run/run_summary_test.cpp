@@ -113,6 +113,38 @@ TEST(RunSummary, CountsRecordsCodesAndFieldQuality) {
   }
 }
 
+TEST(RunSummary, CountsRecordsNotGroupedOverManyBlocksOfCodes) {
+  // More records than the run gives codes to at a time, those not grouped for either reason
+  // or both spread over every block, the last block partial.
+  using test::EpisodeLine;
+  constexpr std::size_t kRecords = 40000;
+  std::string content;
+  std::uint64_t setting = 0;
+  std::uint64_t ageGroup = 0;
+  std::uint64_t both = 0;
+  for (std::size_t i = 0; i < kRecords; ++i) {
+    const bool badSetting = i % 7 == 3;
+    const bool badAgeGroup = i % 11 == 5 || i + 1 == kRecords;
+    content += EpisodeLine()
+                   .id(std::to_string(i))
+                   .setting(badSetting ? "2" : "1")
+                   .ageGroup(badAgeGroup ? "x" : "2")
+                   .phase("1")
+                   .mhls("1")
+                   .text() +
+               "\n";
+    setting += badSetting && !badAgeGroup ? 1 : 0;
+    ageGroup += !badSetting && badAgeGroup ? 1 : 0;
+    both += badSetting && badAgeGroup ? 1 : 0;
+  }
+  const RunSummary s = summaryOf(content);
+  EXPECT_EQ(s.records, kRecords);
+  EXPECT_EQ(s.ungroupedSetting, setting);
+  EXPECT_EQ(s.ungroupedAgeGroup, ageGroup);
+  EXPECT_EQ(s.ungroupedBoth, both);
+  EXPECT_EQ(s.countOf("999Z"), setting + ageGroup + both);
+}
+
 TEST(RunSummary, CountsEachClassCodeAndAnyOtherText) {
   // Every class code, each some dozens of times, on even and odd rows, in runs and apart.
   std::vector<ClassCode> every;
