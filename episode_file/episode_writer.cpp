@@ -133,19 +133,11 @@ std::size_t fieldsWrittenAsRead(std::string_view bytes) {
   const char* const end = p + bytes.size();
   for (std::size_t fields = 1; fields <= kFieldCount; ++fields) {
     if (p < end && *p == '"') {
-      bool needed = false;  // the value holds a byte that needs quotes
-      const char* q = p + 1;
-      for (;; ++q) {
-        if (q == end) return 0;  // no closing quote
-        if (*q != '"') {
-          needed = needed || kNeedsQuotes[static_cast<unsigned char>(*q)];
-          continue;
-        }
-        if (q + 1 == end || q[1] != '"') break;  // the closing quote
-        needed = true;  // a doubled quote
-        ++q;
-      }
-      if (!needed) return 0;  // written without its quotes
+      const char* const q = closingQuote(p + 1, end);
+      if (q == nullptr) return 0;
+      // Unless its value holds a byte that needs quotes (a doubled quote among them), the
+      // field is written without them.
+      if (!needsQuotes(std::string_view(p + 1, static_cast<std::size_t>(q - (p + 1))))) return 0;
       p = q + 1;
       if (p < end && *p != ',') return 0;  // text after the closing quote
     } else {

@@ -180,7 +180,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
     appendClassCodes(table, weights, first, count, result.qelvov11);
     counter.countClassCodes(table, first, std::span<const ClassCode>(result.qelvov11).subspan(first, count));
   }
-  counter.countUngrouped();
+  counter.finishClassCodes();
   // The working table is done with: free it before writing, the memory of one of its own
   // columns kept for the writer's block. Its columns go before the code columns that lent
   // them memory (the table's members go in reverse order).

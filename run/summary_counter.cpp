@@ -209,18 +209,14 @@ void SummaryCounter::countClassCodes(const GroupingTable& table, std::size_t fir
       settingAndAge += status[r] == 1 && ageInvalid ? 1u : 0u;
       age += status[r] == 2 ? 1u : 0u;
     }
-    ungroupedSetting_ += setting - settingAndAge;
-    ungroupedBoth_ += settingAndAge;
-    ungroupedAgeGroup_ += age;
+    summary_.ungroupedSetting += setting - settingAndAge;
+    summary_.ungroupedBoth += settingAndAge;
+    summary_.ungroupedAgeGroup += age;
   }
 }
 
-void SummaryCounter::countUngrouped() {
-  if (!kCounting) return;
-  summary_.classCodes = classCodes_.counts();
-  summary_.ungroupedSetting = ungroupedSetting_;
-  summary_.ungroupedAgeGroup = ungroupedAgeGroup_;
-  summary_.ungroupedBoth = ungroupedBoth_;
+void SummaryCounter::finishClassCodes() {
+  if (kCounting) summary_.classCodes = classCodes_.counts();
 }
 
 std::optional<RunError> SummaryCounter::resolveRepeatedIds(const EpisodeTable& records) {

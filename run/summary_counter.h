@@ -72,8 +72,8 @@ class SummaryCounter {
   /// records not grouped, by reason, while its grouping status and normalised fields are
   /// in the processor's cache.
   void countClassCodes(const GroupingTable& table, std::size_t first, std::span<const ClassCode> codes);
-  /// After the last block of class codes.
-  void countUngrouped();
+  /// After the last block of class codes: their counts into the summary.
+  void finishClassCodes();
   /// Reads the records of the repeated ids found again for their texts and lines.
   std::optional<RunError> resolveRepeatedIds(const EpisodeTable& records);
 
@@ -96,11 +96,6 @@ class SummaryCounter {
   Column<std::uint64_t> idKeys_;
   RepeatedIdSearch repeatedIds_;
   ClassCodeTally classCodes_;
-  // The records not grouped so far: for an invalid setting only, for it and an invalid age
-  // group, for an invalid age group only.
-  std::uint64_t ungroupedSetting_ = 0;
-  std::uint64_t ungroupedBoth_ = 0;
-  std::uint64_t ungroupedAgeGroup_ = 0;
   bool keepRecordMarks_ = false;
 };
 
