@@ -82,15 +82,11 @@ class StageClock : public ProgressSink {
   }
   /// "read 0.123 s, copy 0.001 s, ..." for the stages that ended.
   [[nodiscard]] std::string summary() const {
-    static constexpr const char* kStages[] = {"read", "copy", "normalise codes", "normalise items", "LSP-16",
-                                              "join weights", "gather item vectors", "to numbers",
-                                              "weighted sums", "complexity scores", "class codes",
-                                              "assemble output", "write file"};
     std::string text;
-    for (std::size_t i = 1; i < marks_.size() && i <= std::size(kStages); ++i) {
+    for (std::size_t i = 1; i < marks_.size() && i <= kRunStages.size(); ++i) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, " %.3f s", std::chrono::duration<double>(marks_[i].at - marks_[i - 1].at).count());
-      text += (i == 1 ? "" : ", ") + std::string(kStages[i - 1]) + seconds;
+      text += (i == 1 ? "" : ", ") + std::string(kRunStages[i - 1].name) + seconds;
     }
     return text;
   }
@@ -292,10 +288,6 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     if (options.stageTimes) err << oneLine(input) << ": " << clock.summary() << '\n';
     for (const RunWarning& warning : outcome.warnings) {
       err << "qelvo-group: warning: " << oneLine(input) << ": " << oneLine(warning.message) << '\n';
-    }
-    if (outcome.reportFailure) {
-      err << "qelvo-group: " << oneLine(outcome.reportFailure->message()) << '\n';
-      continue;
     }
     ++grouped;
   }

@@ -68,11 +68,15 @@ Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const In
 }
 
 FileRunOutcome groupOneFile(const FileRunRequest& request) {
+  // The grouped file, the problem list and the reports are one set: each is written under
+  // a temporary name, and they take their names together at the end, or none does.
+  platform::FileSet files;
   RunRequest run;
   run.inputPath = request.inputPath;
   run.outputPath = request.outputPath;
   run.sink = request.sink;
   run.stop = request.stop;
+  run.files = &files;
   // The reports name the files by their digests; a run without them pays nothing for them.
   run.fileDigests = request.report;
   // The problem list is made as the grouped file is written, from the records that the
@@ -82,7 +86,7 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   const std::string problemsPath = problemListPath(request.inputPath, request.outputPath);
   if (request.problems) {
     run.visitWhileWriting = [&](const GroupingResult& grouped) -> RecordVisitor* {
-      problemList.emplace(grouped, problemsPath);
+      problemList.emplace(grouped, problemsPath, request.report);
       return &*problemList;
     };
   }
@@ -110,19 +114,28 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   outcome.info.input = result->input;
   outcome.info.grouped = result->grouped;
   if (request.problems) {
-    Result<WrittenFile> list = problemList ? problemList->finish() : writeProblemList(result.value(), problemsPath);
+    Result<WrittenFile> list = problemList ? problemList->finish(&files)
+                                           : writeProblemList(result.value(), problemsPath, request.report, &files);
     if (!list) {
-      outcome.reportFailure = list.error();
-    } else {
-      outcome.problemList = std::move(list.value());
-      const WrittenFile& written = *outcome.problemList;
-      outcome.info.furtherFiles.push_back(
-          {"problems", "Problem list", platform::factsOfFile(written.path, written.bytes, written.sha256)});
+      outcome.failure = list.error();
+      return outcome;
+    }
+    outcome.problemList = std::move(list.value());
+    const WrittenFile& written = *outcome.problemList;
+    outcome.info.furtherFiles.push_back(
+        {"problems", "Problem list", platform::factsOfFile(written.path, written.bytes, written.sha256, written.writtenAt)});
+  }
+  if (request.report) {
+    if (std::optional<RunError> failure = writeReports(result->summary, outcome.warnings, outcome.info, &files)) {
+      outcome.failure = std::move(failure);
+      return outcome;
     }
   }
-  if (request.report && !outcome.reportFailure) {
-    outcome.reportFailure = writeReports(result->summary, outcome.warnings, outcome.info);
+  if (std::optional<RunError> failure = files.commit()) {
+    outcome.failure = std::move(failure);
+    return outcome;
   }
+  if (outcome.problemList) outcome.problemList->writtenAt.clear();
   outcome.result = std::move(result.value());
   return outcome;
 }

@@ -37,7 +37,9 @@ struct FileRunRequest {
 
 /// What one file's run gave: the run, or the error that ended it.
 struct FileRunOutcome {
-  /// The run, unless it failed (`failure` then holds why).
+  /// The run, unless it failed (`failure` then holds why). A run's files are one set: when
+  /// any of them (grouped file, problem list, reports) cannot be written, none is, and
+  /// `failure` names the one that failed.
   std::optional<GroupingResult> result;
   std::optional<RunError> failure;
   std::vector<RunWarning> warnings;
@@ -45,9 +47,6 @@ struct FileRunOutcome {
   ReportInfo info;
   /// The problem list, when it was asked for and written.
   std::optional<WrittenFile> problemList;
-  /// Set when the file was grouped but its problem list or its reports could not be
-  /// written; the reports are not written after a problem list that failed.
-  std::optional<RunError> reportFailure;
 };
 
 /// What a run read of its input: enough to tell whether the file still holds those bytes.
@@ -65,7 +64,7 @@ Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const In
                                           const std::string& path);
 
 /// Groups one file: the run, its warnings and, when asked, its problem list and reports,
-/// in that order.
+/// in that order; the files take their names together at the end.
 FileRunOutcome groupOneFile(const FileRunRequest& request);
 
 }  // namespace qelvo

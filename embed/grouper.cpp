@@ -330,7 +330,6 @@ std::string groupFile(const std::string& inputPath, const std::string& outputFol
     if (sink.stopped()) throw Interrupted();
     throw GroupingError(outcome.failure->message());
   }
-  if (outcome.reportFailure) throw GroupingError(outcome.reportFailure->message());
   return reportJson(outcome.result->summary, outcome.warnings, outcome.info);
 }
 

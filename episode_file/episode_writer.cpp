@@ -226,7 +226,7 @@ std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::spa
 
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath, std::pmr::memory_resource& memory,
-                                         WrittenDigest* digest, RecordVisitor* visitor) {
+                                         WrittenDigest* digest, RecordVisitor* visitor, platform::FileSet* set) {
   Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(outputPath);
   if (!file) return file.error();
   platform::AtomicFile& target = *file.value();
@@ -266,7 +266,12 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
     digest->sha256 = platform::hexText(*sum);
     digest->bytes = sha256->bytes();
   }
-  return target.commit();
+  if (set == nullptr) return target.commit();
+  // Complete on the disk now, so that a full disk is told of this file, before the others.
+  if (std::optional<RunError> failure = target.finish()) return failure;
+  if (digest != nullptr) digest->writtenAt = target.temporaryPath();
+  set->add(std::move(file.value()));
+  return std::nullopt;
 }
 
 }  // namespace qelvo

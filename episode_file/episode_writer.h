@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include "episode_file/class_code.h"
 #include "episode_file/episode_table.h"
 #include "platform/column_memory.h"
+#include "platform/platform.h"
 #include "platform/run_error.h"
 
 namespace qelvo {
@@ -35,6 +37,8 @@ class RecordVisitor {
 struct WrittenDigest {
   std::string sha256;
   std::uint64_t bytes = 0;
+  /// Where the file waits for its name while it is one of a set not yet named.
+  std::filesystem::path writtenAt;
 };
 
 /// Writes the grouped file to `outputPath` (UTF-8). The file appears complete or not at
@@ -43,9 +47,11 @@ struct WrittenDigest {
 /// also when the episode file has changed since it was read. The writer's blocks come from
 /// `memory`. With `digest`, the bytes are hashed as they are written, on a second thread,
 /// and their digest goes there. With `visitor`, every record is shown to it on the way.
+/// With `set`, the file joins that set, complete, to take its name with the others.
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath,
                                          std::pmr::memory_resource& memory = ColumnMemory::system(),
-                                         WrittenDigest* digest = nullptr, RecordVisitor* visitor = nullptr);
+                                         WrittenDigest* digest = nullptr, RecordVisitor* visitor = nullptr,
+                                         platform::FileSet* set = nullptr);
 
 }  // namespace qelvo

@@ -21,7 +21,8 @@ std::string utcDateTime(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-FileFacts factsOfFile(const std::string& path, std::uint64_t bytes, std::string sha256) {
+FileFacts factsOfFile(const std::string& path, std::uint64_t bytes, std::string sha256,
+                      const std::filesystem::path& writtenAt) {
   namespace fs = std::filesystem;
   FileFacts facts;
   facts.bytes = bytes;
@@ -30,7 +31,7 @@ FileFacts factsOfFile(const std::string& path, std::uint64_t bytes, std::string 
   std::error_code ec;
   const fs::path absolute = fs::absolute(given, ec);
   facts.path = systemPath(utf8FromPath(ec ? given : absolute.lexically_normal()));
-  const fs::file_time_type modified = fs::last_write_time(given, ec);
+  const fs::file_time_type modified = fs::last_write_time(writtenAt.empty() ? given : writtenAt, ec);
   if (!ec) facts.modified = utcDateTime(std::chrono::file_clock::to_sys(modified));
   return facts;
 }

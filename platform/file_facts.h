@@ -3,6 +3,7 @@
 // a file is the one the run read or wrote (sha256sum gives the same digest).
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace qelvo::platform {
@@ -20,8 +21,10 @@ struct FileFacts {
 };
 
 /// The facts of the file at `path` (UTF-8) whose `bytes` bytes hashed to `sha256`: its
-/// absolute path and its modification time, read from the file system now.
-FileFacts factsOfFile(const std::string& path, std::uint64_t bytes, std::string sha256);
+/// absolute path and its modification time, read from the file system now; from
+/// `writtenAt` when the file still waits there for its name.
+FileFacts factsOfFile(const std::string& path, std::uint64_t bytes, std::string sha256,
+                      const std::filesystem::path& writtenAt = {});
 
 /// `when` as ISO 8601 in UTC to the second: "2026-03-05T13:07:09Z".
 std::string utcDateTime(std::chrono::system_clock::time_point when);

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -36,7 +37,26 @@ struct Slot {
 
 Slot slots[kSlots];
 
+std::atomic<int> deferring{0};
+std::atomic<int> deferredSignal{0};
+
 }  // namespace
+
+DeferredInterrupts::DeferredInterrupts() noexcept { deferring.fetch_add(1); }
+
+DeferredInterrupts::~DeferredInterrupts() {
+  if (deferring.fetch_sub(1) != 1) return;
+  const int signal = deferredSignal.exchange(0);
+#ifndef _WIN32
+  if (signal != 0) std::raise(signal);
+#else
+  (void)signal;  // on Windows the handler's thread waits instead (interrupt_exit.h)
+#endif
+}
+
+bool interruptsDeferred() noexcept { return deferring.load() > 0; }
+
+void deferInterrupt(int signal) noexcept { deferredSignal.store(signal); }
 
 InterruptCleanup::InterruptCleanup(const std::filesystem::path& path) : slot_(-1) {
   const auto& native = path.native();

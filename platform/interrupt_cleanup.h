@@ -25,6 +25,22 @@ class InterruptCleanup {
   int slot_;
 };
 
+/// While one exists, Ctrl-C and the signals that remove the temporary files wait: a set of
+/// files taking their names is not cut in two. The handler sees interruptsDeferred() and
+/// leaves the signal with deferInterrupt(), which the last one to go raises again.
+class DeferredInterrupts {
+ public:
+  DeferredInterrupts() noexcept;
+  ~DeferredInterrupts();
+  DeferredInterrupts(const DeferredInterrupts&) = delete;
+  DeferredInterrupts& operator=(const DeferredInterrupts&) = delete;
+};
+
+/// For the handler: whether interrupts wait now (safe in a signal handler).
+bool interruptsDeferred() noexcept;
+/// For the handler: the signal to raise again once interrupts no longer wait.
+void deferInterrupt(int signal) noexcept;
+
 /// Removes every remembered temporary file. Safe to call in a signal handler (it only
 /// unlinks) and in a console control handler; platform/interrupt_exit.h calls it.
 void removeRememberedTemporaryFiles() noexcept;

@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <csignal>
 #include <unistd.h>
 #endif
@@ -18,6 +19,8 @@ namespace qelvo::platform {
 
 namespace interrupt_exit_detail {
 #ifdef _WIN32
+inline constexpr UINT kControlCExit = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
 inline BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
@@ -25,23 +28,43 @@ inline BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+      // A set of files taking their names is let finish (a few renames).
+      for (int wait = 0; wait < 1000 && interruptsDeferred(); ++wait) Sleep(10);
       removeRememberedTemporaryFiles();
-      ExitProcess(130);
+      // As console programs end on Ctrl-C: at once, without exit handlers, with the code
+      // that tells a script the program was stopped.
+      TerminateProcess(GetCurrentProcess(), kControlCExit);
+      return TRUE;
     default:
       return FALSE;
   }
 }
 #else
 inline void onSignal(int signal) {
+  if (interruptsDeferred()) {
+    deferInterrupt(signal);
+    if (interruptsDeferred()) return;  // raised again when the files have their names
+  }
   removeRememberedTemporaryFiles();
+  // Ended by the signal itself, so that a shell sees the program killed by it ($? is still
+  // 128 + the signal) and a loop over files stops at the first Ctrl-C.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  sigset_t unblocked;
+  sigemptyset(&unblocked);
+  sigaddset(&unblocked, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+  ::raise(signal);
   ::_exit(128 + signal);
 }
 #endif
 }  // namespace interrupt_exit_detail
 
 /// From now on Ctrl-C, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the
-/// console) remove every temporary file the program is writing and end it with status 128
-/// plus the signal's number (130 on Windows). Call once, early in main.
+/// console) remove every temporary file the program is writing and end it by that signal
+/// (on Windows with STATUS_CONTROL_C_EXIT). Call once, early in main.
 inline void removeTemporaryFilesOnInterrupt() {
 #ifdef _WIN32
   SetConsoleCtrlHandler(interrupt_exit_detail::onConsoleEvent, TRUE);

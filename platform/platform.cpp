@@ -433,31 +433,113 @@ std::optional<RunError> AtomicFile::finish() {
                                        "); free disk space or choose another folder, then run again"};
 }
 
+namespace {
+
+/// Renames `from` to `to`, replacing a file there; on failure, why, as a person is told it
+/// for the file that `what` names at `to`.
+std::optional<std::string> renameOver(const fs::path& from, const fs::path& to, std::string_view what) {
+#ifdef _WIN32
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+    return std::nullopt;
+  }
+  const DWORD code = GetLastError();
+  const std::string reason = lastErrorText();
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+  if (std::rename(from.c_str(), to.c_str()) == 0) return std::nullopt;
+  const unsigned long code = 0;
+  const std::string reason = lastErrorText();
+  const bool readOnly = false;  // a rename replaces a read-only file here
+#endif
+  return replaceFailureReason(what, code, readOnly, reason);
+}
+
+}  // namespace
+
 std::optional<RunError> AtomicFile::commit() {
   if (std::optional<RunError> failure = finish()) return failure;
-  const fs::path target = pathFromUtf8(destination_);
-#ifdef _WIN32
-  const bool renamed = MoveFileExW(temporary_.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-  const bool renamed = std::rename(temporary_.c_str(), target.c_str()) == 0;
-#endif
-  if (!renamed) {
-#ifdef _WIN32
-    const DWORD code = GetLastError();
-    const std::string reason = lastErrorText();
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-#else
-    const unsigned long code = 0;
-    const std::string reason = lastErrorText();
-    const bool readOnly = false;  // a rename replaces a read-only file here
-#endif
+  if (std::optional<std::string> reason = renameOver(temporary_, pathFromUtf8(destination_), what_)) {
     discard();
-    return RunError{destination_, 0, replaceFailureReason(what_, code, readOnly, reason)};
+    return RunError{destination_, 0, std::move(*reason)};
   }
   handle_->cleanup->forget();
   temporary_.clear();
+  return std::nullopt;
+}
+
+FileSet::~FileSet() = default;  // each file removes its temporary file
+
+void FileSet::add(std::unique_ptr<AtomicFile> file) { files_.push_back(std::move(file)); }
+
+std::optional<RunError> FileSet::commit() {
+  // Every file complete on the disk before the first takes its name.
+  for (const std::unique_ptr<AtomicFile>& file : files_) {
+    if (std::optional<RunError> failure = file->finish()) {
+      files_.clear();
+      return failure;
+    }
+  }
+  const DeferredInterrupts deferred;
+  struct Step {
+    AtomicFile* file;
+    fs::path destination;
+    fs::path aside;  // where the file that was at the destination waits; empty when none was
+    bool named = false;
+  };
+  std::vector<Step> steps;
+  steps.reserve(files_.size());
+  for (const std::unique_ptr<AtomicFile>& file : files_) steps.push_back({file.get(), pathFromUtf8(file->destination_), {}});
+  // Puts back what was there, in reverse order; the new files go back to their temporary
+  // names, which their AtomicFile then removes.
+  const auto undo = [&] {
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+      std::error_code ec;
+      if (step->named) fs::rename(step->destination, step->file->temporary_, ec);
+      if (!step->aside.empty()) fs::rename(step->aside, step->destination, ec);
+    }
+    files_.clear();
+  };
+  // The files that are there step aside first, each under a name of its own in its folder:
+  // one that cannot (open in another program, read-only on Windows) fails the set before
+  // anything has changed, and each can come back should a later step fail.
+  for (Step& step : steps) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(step.destination, ec);
+    if (status.type() == fs::file_type::not_found || ec) continue;
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(step.destination.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      const std::string destination = step.file->destination_;
+      const std::string reason = replaceFailureReason(step.file->what_, ERROR_ACCESS_DENIED, true, "");
+      undo();
+      return RunError{destination, 0, reason};
+    }
+#endif
+    fs::path aside = step.destination;
+    aside += pathFromUtf8("." + randomSuffix() + ".old");
+    if (std::optional<std::string> reason = renameOver(step.destination, aside, step.file->what_)) {
+      const std::string destination = step.file->destination_;
+      undo();
+      return RunError{destination, 0, std::move(*reason)};
+    }
+    step.aside = std::move(aside);
+  }
+  for (Step& step : steps) {
+    if (std::optional<std::string> reason = renameOver(step.file->temporary_, step.destination, step.file->what_)) {
+      const std::string destination = step.file->destination_;
+      undo();
+      return RunError{destination, 0, std::move(*reason)};
+    }
+    step.named = true;
+  }
+  for (Step& step : steps) {
+    step.file->handle_->cleanup->forget();
+    step.file->temporary_.clear();
+    std::error_code ec;
+    if (!step.aside.empty()) fs::remove(step.aside, ec);
+  }
+  files_.clear();
   return std::nullopt;
 }
 

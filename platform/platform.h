@@ -71,12 +71,15 @@ class AtomicFile {
   std::optional<RunError> finish();
   /// Finishes the file and renames it over the destination.
   std::optional<RunError> commit();
+  /// Where the file is written until it takes its name.
+  [[nodiscard]] const std::filesystem::path& temporaryPath() const { return temporary_; }
 
  private:
   struct Handle;
   AtomicFile(std::string destination, std::string_view what, std::filesystem::path temporary,
              std::unique_ptr<Handle> handle);
   void discard();
+  friend class FileSet;
 
   std::string destination_;
   std::string what_;
@@ -84,6 +87,27 @@ class AtomicFile {
   std::filesystem::path temporary_;
   std::unique_ptr<Handle> handle_;
   std::string writeFailure_;
+};
+
+/// Files written under temporary names that take their names together: a run's grouped
+/// file, problem list and reports are one set, all of them new or none. Destroyed before
+/// commit, or when commit fails, it removes every temporary file of the set.
+class FileSet {
+ public:
+  FileSet() = default;
+  ~FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  /// Adds a file whose writing is done (nothing is written to it after this).
+  void add(std::unique_ptr<AtomicFile> file);
+  /// Finishes every file, then gives each its name. When a file cannot be finished or named,
+  /// the files that were at the destinations stay as they were and the failure names the
+  /// file concerned. Ctrl-C or a signal that comes meanwhile takes effect once it is done.
+  std::optional<RunError> commit();
+
+ private:
+  std::vector<std::unique_ptr<AtomicFile>> files_;
 };
 
 /// Why a finished file could not take its destination's name, and what to do: from the

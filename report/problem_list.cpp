@@ -13,6 +13,7 @@
 
 #include "classification/class_assignment.h"
 #include "classification/field_quality.h"
+#include "classification/grouping_stages.h"
 #include "classification/normalise.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
@@ -50,7 +51,11 @@ class CsvOut {
   }();
 
  public:
-  explicit CsvOut(platform::AtomicFile& file) : file_(file) { buffer_.reserve(kFlushSize + 4096); }
+  /// With `digest`, every byte written is hashed on its way out.
+  CsvOut(platform::AtomicFile& file, bool digest) : file_(file) {
+    buffer_.reserve(kFlushSize + 4096);
+    if (digest) digest_.emplace();
+  }
 
   void raw(std::string_view bytes) { buffer_ += bytes; }
   /// One field, in double quotes when it holds a separator, a quote, a line break or any
@@ -87,7 +92,7 @@ class CsvOut {
       ok_ = file_.write(buffer_.data(), buffer_.size());
       if (ok_) {
         bytes_ += buffer_.size();
-        digest_.update(buffer_.data(), buffer_.size());
+        if (digest_) digest_->update(buffer_.data(), buffer_.size());
       }
     }
     buffer_.clear();
@@ -95,13 +100,14 @@ class CsvOut {
   }
   [[nodiscard]] bool ok() const { return ok_; }
   [[nodiscard]] std::uint64_t bytes() const { return bytes_; }
+  [[nodiscard]] bool hashed() const { return digest_.has_value(); }
   /// The SHA-256 of every byte written, once the last flush is done.
-  [[nodiscard]] std::optional<platform::Sha256Digest> digest() { return digest_.finish(); }
+  [[nodiscard]] std::optional<platform::Sha256Digest> digest() { return digest_->finish(); }
 
  private:
   platform::AtomicFile& file_;
   // The list is far slower to make than to hash: its digest is taken here, on the way out.
-  platform::Sha256 digest_;
+  std::optional<platform::Sha256> digest_;
   std::string buffer_;
   std::uint64_t bytes_ = 0;
   bool ok_ = true;
@@ -181,6 +187,7 @@ bool hasLetterZ(const ClassCode& code) {
 /// A record of the block: its bytes, and what the walk saw.
 struct BlockRecord {
   std::size_t index;
+  ClassCode code;  // the grouped file's
   std::uint64_t line;
   std::string_view bytes;
   bool verbatim;
@@ -209,18 +216,17 @@ struct Row {
 /// Works out the problems of the run's records, a block at a time, and writes their rows.
 class ProblemWriter {
  public:
-  /// `codes` are the class codes the grouped file gives the records.
-  ProblemWriter(std::span<const ClassCode> codes, CsvOut& out) : classCodes_(codes), out_(out), raw_(kBlockRows) {
+  explicit ProblemWriter(CsvOut& out) : out_(out), raw_(kBlockRows) {
     table_.fields = CodeColumns(kBlockRows);
     raw_.setRows(kBlockRows);  // filled byte by byte, up to the block's end
   }
 
-  /// Takes record `index` of the walk, which has `fields` fields and whose id the records on
-  /// `idLines` hold (none when its id is not repeated), for the block; its bytes must stay
-  /// until the block is written. Up to kBlockRows records a block, in file order; those
-  /// left out have no problem.
-  void add(const EpisodeRecord& record, std::size_t index, std::uint64_t line, std::size_t fields,
-           std::span<const std::uint64_t> idLines) {
+  /// Takes record `index` of the walk, which the grouped file gives `code`, which has
+  /// `fields` fields and whose id the records on `idLines` hold (none when its id is not
+  /// repeated), for the block; its bytes must stay until the block is written. Up to
+  /// kBlockRows records a block, in file order; those left out have no problem.
+  void add(const EpisodeRecord& record, std::size_t index, const ClassCode& code, std::uint64_t line,
+           std::size_t fields, std::span<const std::uint64_t> idLines) {
     const std::size_t r = block_.size();
     const std::string_view bytes = record.bytes();
     FieldPlaces& places = places_[r];
@@ -269,7 +275,7 @@ class ProblemWriter {
       invalidFields |= std::uint64_t{!isValidOrMissing(2 * c + 1, low)} << (2 * c + 1) |
                        std::uint64_t{!isValidOrMissing(2 * c + 2, high)} << (2 * c + 2);
     }
-    block_.push_back({index, line, bytes, record.isVerbatim(), fields, idLines, invalidFields, inPlace});
+    block_.push_back({index, code, line, bytes, record.isVerbatim(), fields, idLines, invalidFields, inPlace});
   }
 
   /// Writes the rows of the records taken since the last block was written.
@@ -282,14 +288,7 @@ class ProblemWriter {
     }
     // The run's stages, in its order, on the block: the problems are the run's own reasons.
     const WeightTable& weights = WeightTable::instance();
-    normaliseCodes(table_);
-    normaliseItems(table_);
-    computeRecordMeasures(table_);
-    computeLsp16Measures(table_);
-    joinWeights(table_, weights);
-    gatherItemVectors(table_);
-    computeWeightedSums(table_, weights);
-    computeComplexityScores(table_, weights);
+    performStages(table_, weights);
     for (std::size_t r = 0; r < rows; ++r) writeRecord(r, weights);
     block_.clear();
   }
@@ -300,7 +299,7 @@ class ProblemWriter {
     // The code the grouped file gives the record; a file that changed since the run read it
     // is caught at the walk's end, before the list takes its name. Only a code with a Z has
     // a reason to give: not grouped, or a rating incomplete.
-    const ClassCode code = classCodes_[at.index];
+    const ClassCode code = at.code;
     const bool lettered = hasLetterZ(code);
     const GroupingRow row = lettered ? groupingRow(table_, weights, r) : GroupingRow{};
     const ClassCodeSteps steps = lettered ? classCodeSteps(row) : ClassCodeSteps{};
@@ -455,7 +454,6 @@ class ProblemWriter {
 
   static constexpr std::size_t kMostItems = *std::max_element(FieldQuality::kItems.begin(), FieldQuality::kItems.end());
 
-  std::span<const ClassCode> classCodes_;
   /// The valid code forms of each field, a bit each (isValidCodeForm).
   const std::array<std::uint16_t, kFieldCount> validForms_ = [] {
     std::array<std::uint16_t, kFieldCount> forms{};
@@ -486,6 +484,7 @@ class ProblemWriter {
 struct PendingBlock {
   struct Record {
     std::size_t index;
+    ClassCode code;
     std::uint64_t line;
     std::size_t at;  // in `bytes`
     std::size_t size;
@@ -506,7 +505,9 @@ std::string problemListPath(const std::string& inputPath, const std::string& out
 
 /// What a list holds while it is made. The records that may have problems are gathered a
 /// block at a time on the caller's thread, which goes on with its own work (the grouped
-/// file) while the block's rows are worked out and written on the list's thread.
+/// file) while the block's rows are worked out and written on the list's thread. The list's
+/// thread reads only what the list holds (copies of the records and of their codes), never
+/// the run's memory: a run that fails may free that before the list is stopped.
 struct ProblemList::State {
   State(const GroupingResult& run, std::string listPath) : codes(run.qelvov11), path(std::move(listPath)) {}
 
@@ -526,7 +527,7 @@ struct ProblemList::State {
     try {
       for (const PendingBlock::Record& record : working.records) {
         writer->add(EpisodeRecord(std::string_view(working.bytes).substr(record.at, record.size), record.verbatim),
-                    record.index, record.line, record.fields, record.idLines);
+                    record.index, record.code, record.line, record.fields, record.idLines);
       }
       writer->writeBlock();
     } catch (const std::bad_alloc&) {
@@ -535,7 +536,7 @@ struct ProblemList::State {
     }
   }
 
-  std::span<const ClassCode> codes;  // the run's, which stay where they are when the run's result moves
+  std::span<const ClassCode> codes;  // the run's, read on the caller's thread only
   const std::string path;
   std::optional<RunError> failure;      // what failed at the start
   std::optional<RunError> workFailure;  // what failed on the list's thread; read after its wait()
@@ -552,7 +553,7 @@ struct ProblemList::State {
   std::optional<platform::JobThread> worker;  // last: its end waits for the block in work
 };
 
-ProblemList::ProblemList(const GroupingResult& run, std::string path)
+ProblemList::ProblemList(const GroupingResult& run, std::string path, bool digest)
     : state_(std::make_unique<State>(run, std::move(path))) {
   State& state = *state_;
   // With the run's marks, the records without a problem are passed over unread, and the
@@ -578,11 +579,11 @@ ProblemList::ProblemList(const GroupingResult& run, std::string path)
     return;
   }
   state.file = std::move(file.value());
-  state.out.emplace(*state.file);
+  state.out.emplace(*state.file, digest);
   state.out->raw(kByteOrderMark);
   state.out->raw(kHeader);
   state.out->endRow();
-  state.writer.emplace(run.qelvov11, *state.out);
+  state.writer.emplace(*state.out);
   state.filling.records.reserve(kBlockRows);
   state.working.records.reserve(kBlockRows);
   state.worker.emplace();
@@ -605,7 +606,7 @@ void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeReco
   if (!mayHaveProblems) return;
   if (state.firstLine != 0) line = state.firstLine + index;
   PendingBlock& block = state.filling;
-  block.records.push_back({index, line, block.bytes.size(), record.bytes().size(), record.isVerbatim(), fields, idLines});
+  block.records.push_back({index, state.codes[index], line, block.bytes.size(), record.bytes().size(), record.isVerbatim(), fields, idLines});
   block.bytes += record.bytes();
   if (block.records.size() == kBlockRows) state.handOver();
 }
@@ -619,24 +620,35 @@ void ProblemList::end() {
   state.ended = true;
 }
 
-Result<WrittenFile> ProblemList::finish() {
+Result<WrittenFile> ProblemList::finish(platform::FileSet* set) {
   State& state = *state_;
   if (state.failure) return *state.failure;
   if (!state.ended) return RunError{state.path, 0, "the problem list was not finished; run again"};
   if (state.workFailure) return *state.workFailure;
   // A refused write is kept by the file, and reported by commit.
   state.out->flush();
-  const std::optional<platform::Sha256Digest> digest = state.out->digest();
-  if (!digest) {
-    return RunError{state.path, 0, "the problem list's SHA-256 digest could not be taken (the system's cryptographic "
-                                   "library failed); install the grouper again, then run again"};
+  WrittenFile written{state.path, state.out->bytes(), {}};
+  if (state.out->hashed()) {
+    const std::optional<platform::Sha256Digest> digest = state.out->digest();
+    if (!digest) {
+      return RunError{state.path, 0, "the problem list's SHA-256 digest could not be taken (the system's cryptographic "
+                                     "library failed); install the grouper again, then run again"};
+    }
+    written.sha256 = platform::hexText(*digest);
   }
-  if (std::optional<RunError> failure = state.file->commit()) return *failure;
-  return WrittenFile{state.path, state.out->bytes(), platform::hexText(*digest)};
+  if (set != nullptr) {
+    if (std::optional<RunError> failure = state.file->finish()) return *failure;
+    written.writtenAt = state.file->temporaryPath();
+    set->add(std::move(state.file));
+  } else if (std::optional<RunError> failure = state.file->commit()) {
+    return *failure;
+  }
+  return written;
 }
 
-Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path) {
-  ProblemList list(run, path);
+Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path, bool digest,
+                                     platform::FileSet* set) {
+  ProblemList list(run, path, digest);
   EpisodeTable::Walk walk = run.records.walk();
   // Stopped early by a refused write, the walk has not reached the end: finish reports it.
   for (std::size_t i = 0; i < run.size() && !list.failed(); ++i) {
@@ -648,7 +660,7 @@ Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::strin
     if (std::optional<RunError> failure = walk.finish()) return *failure;
   }
   list.end();
-  return list.finish();
+  return list.finish(set);
 }
 
 }  // namespace qelvo

@@ -3,11 +3,13 @@
 // as a CSV file that Excel opens (docs/problems.md describes its columns and codes).
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "episode_file/episode_writer.h"
+#include "platform/platform.h"
 #include "platform/run_error.h"
 #include "run/grouping_run.h"
 
@@ -18,7 +20,10 @@ namespace qelvo {
 struct WrittenFile {
   std::string path;
   std::uint64_t bytes = 0;
-  std::string sha256;
+  std::string sha256;  // empty when no digest was asked for
+  /// Where the file waits for its name while it is one of a set not yet named (empty when
+  /// it has its name).
+  std::filesystem::path writtenAt;
 };
 
 /// The codes of the `problem` column, one per kind of problem.
@@ -45,8 +50,8 @@ std::string problemListPath(const std::string& inputPath, const std::string& out
 class ProblemList final : public RecordVisitor {
  public:
   /// Starts the list of `run` at `path`: finds the repeated ids, and creates the temporary
-  /// file. Keeps `run` until end().
-  ProblemList(const GroupingResult& run, std::string path);
+  /// file. Keeps `run` until end(). With `digest`, the list's SHA-256 is taken as it is written.
+  ProblemList(const GroupingResult& run, std::string path, bool digest = true);
   ~ProblemList() override;
   ProblemList(const ProblemList&) = delete;
   ProblemList& operator=(const ProblemList&) = delete;
@@ -59,8 +64,9 @@ class ProblemList final : public RecordVisitor {
   void end() override;
   /// True once something failed; the records still to come are passed over.
   [[nodiscard]] bool failed() const;
-  /// After end(): the list takes its name; what was written, or the first failure.
-  Result<WrittenFile> finish();
+  /// After end(): the list takes its name, or with `set` joins that set of files to take it
+  /// with them; what was written, or the first failure.
+  Result<WrittenFile> finish(platform::FileSet* set = nullptr);
 
  private:
   struct State;
@@ -73,6 +79,7 @@ class ProblemList final : public RecordVisitor {
 /// list goes out as it is made, so that its size never lies whole in memory. The list is
 /// written to a temporary file beside `path`, which takes its name only once complete; a
 /// failure names the file concerned and what to do, and leaves nothing behind.
-Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path);
+Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path, bool digest = true,
+                                     platform::FileSet* set = nullptr);
 
 }  // namespace qelvo

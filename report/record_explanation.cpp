@@ -5,6 +5,7 @@
 #include <system_error>
 #include <string_view>
 
+#include "classification/grouping_stages.h"
 #include "classification/normalise.h"
 #include "classification/record_measures.h"
 #include "episode_file/line_breaks.h"
@@ -124,16 +125,8 @@ RecordExplanation explainRecord(const CodeColumns& codes, const RecordAtLine& at
     table.fields.byteColumn(c)[0] = codes.byteColumn(c)[at.index];
   }
 
-  // The stages of GroupingRun::group, in its order. The run hands the memory of columns that
-  // no later stage reads on to later columns; here every column stays, to be read below.
-  normaliseCodes(table);
-  normaliseItems(table);
-  computeRecordMeasures(table);
-  computeLsp16Measures(table);
-  joinWeights(table, weights);
-  gatherItemVectors(table);
-  computeWeightedSums(table, weights);
-  computeComplexityScores(table, weights);
+  // The run's stages; here every column stays, to be read below.
+  performStages(table, weights);
   const Column<ClassCode> classCodes = assignClassCodes(table, weights);
 
   for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {

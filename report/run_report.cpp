@@ -531,20 +531,19 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
-std::optional<RunError> writeBoth(const ReportPaths& paths, const std::string& json, const std::string& html) {
+std::optional<RunError> writeBoth(const ReportPaths& paths, const std::string& json, const std::string& html,
+                                  platform::FileSet& set) {
   using platform::AtomicFile;
   Result<std::unique_ptr<AtomicFile>> jsonFile = AtomicFile::create(paths.json, "the JSON report");
   if (!jsonFile) return jsonFile.error();
   Result<std::unique_ptr<AtomicFile>> htmlFile = AtomicFile::create(paths.html, "the HTML report");
   if (!htmlFile) return htmlFile.error();
-  // A refused write is kept by its file and reported by finish; the file that did not fail
-  // removes its temporary file as it goes out of scope.
+  // A refused write is kept by its file and reported when the set is named.
   jsonFile.value()->write(json.data(), json.size());
   htmlFile.value()->write(html.data(), html.size());
-  if (std::optional<RunError> failure = jsonFile.value()->finish()) return failure;
-  if (std::optional<RunError> failure = htmlFile.value()->finish()) return failure;
-  if (std::optional<RunError> failure = jsonFile.value()->commit()) return failure;
-  return htmlFile.value()->commit();
+  set.add(std::move(jsonFile.value()));
+  set.add(std::move(htmlFile.value()));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -724,8 +723,14 @@ ReportPaths reportPathsOf(const ReportInfo& info) {
 }
 
 std::optional<RunError> writeReports(const RunSummary& summary, const std::vector<RunWarning>& warnings,
-                                     const ReportInfo& info) {
-  return writeBoth(reportPathsOf(info), reportJson(summary, warnings, info), reportHtml(summary, warnings, info));
+                                     const ReportInfo& info, platform::FileSet* set) {
+  platform::FileSet own;
+  platform::FileSet& files = set != nullptr ? *set : own;
+  if (std::optional<RunError> failure =
+          writeBoth(reportPathsOf(info), reportJson(summary, warnings, info), reportHtml(summary, warnings, info), files)) {
+    return failure;
+  }
+  return set != nullptr ? std::nullopt : own.commit();
 }
 
 std::vector<std::string> runOptions(const std::string& outputFolder, bool report, bool problems) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_facts.h"
+#include "platform/platform.h"
 #include "platform/run_error.h"
 #include "run/build_settings.h"
 #include "run/run_summary.h"
@@ -77,12 +78,11 @@ struct ReportPaths {
 ReportPaths reportPathsOf(const ReportInfo& info);
 
 /// Writes both reports to reportPathsOf(info). Each is written to a temporary file beside
-/// its destination; only when both are complete on the disk do they take their names. A
-/// failure names the report concerned and what to do, and leaves no temporary file and
-/// earlier reports as they were (unless the second rename alone fails, which leaves the new
-/// JSON report beside the earlier HTML report).
+/// its destination; the two take their names together (platform::FileSet), or with `set`
+/// join that set to take them with its other files. A failure names the report concerned
+/// and what to do, and leaves no temporary file and earlier reports as they were.
 std::optional<RunError> writeReports(const RunSummary& summary, const std::vector<RunWarning>& warnings,
-                                     const ReportInfo& info);
+                                     const ReportInfo& info, platform::FileSet* set = nullptr);
 
 /// The options of qelvo-group that give a run with these choices, in a fixed order: "-o"
 /// and the folder when one was chosen (empty: beside the input), then "--report" when the

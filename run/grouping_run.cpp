@@ -5,6 +5,7 @@
 #include <span>
 
 #include "classification/class_assignment.h"
+#include "classification/grouping_stages.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
 #include "episode_file/episode_reader.h"
@@ -34,6 +35,81 @@ Result<std::vector<PreviewRow>> previewRows(const EpisodeTable& records, const C
   return preview;
 }
 
+/// The percentage that stage `index` of kRunStages ends at.
+constexpr int percentAfter(std::size_t index) { return kRunStages[index].percent; }
+
+/// What the run does beside the classification's stages: its summary counted from the
+/// columns each stage has at hand, and the memory of every column that no later stage reads
+/// handed on to the next column made, since fresh memory costs more than anything these
+/// stages compute (ColumnMemory::keep and lend).
+class RunCompanion final : public StageCompanion {
+ public:
+  RunCompanion(SummaryCounter& counter, ColumnMemory& memory) : counter_(counter), memory_(memory) {}
+
+  bool normalise(GroupingStage stage, GroupingTable& table) override {
+    switch (stage) {
+      case GroupingStage::kNormaliseCodes:
+        counter_.countAndNormaliseCodes(table, memory_);  // counted before every invalid code becomes 9
+        return true;
+      case GroupingStage::kNormaliseItems:
+        counter_.countAndNormaliseItems(table, memory_);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void before(GroupingStage stage, GroupingTable& table) override {
+    switch (stage) {
+      case GroupingStage::kLsp16Measures:
+        // The item counts serve honosComplexityStatus only, which now holds what they tell.
+        // Their columns, one byte a row and already touched, become the LSP-16 measures.
+        table.lsp16ComplexityScore = std::move(table.honoscaCount);
+        table.lsp16ComplexityStatus = std::move(table.honosCount);
+        break;
+      case GroupingStage::kJoinWeights:
+        table.weightRow = std::move(table.honos65Count);
+        break;
+      case GroupingStage::kWeightedSums:
+        counter_.releaseIdKeys(memory_);  // a column of 8 bytes a record, as `weight` is: it takes their memory
+        break;
+      default:
+        break;
+    }
+  }
+
+  void after(GroupingStage stage, GroupingTable& table) override {
+    switch (stage) {
+      case GroupingStage::kNormaliseItems:
+        counter_.countCompleteHonosRatings(table);  // while the item counts are there
+        break;
+      case GroupingStage::kLsp16Measures:
+        counter_.countCompleteLsp16Ratings(table);
+        // The LSP-16 items are read by no later stage: the filter that finds repeated ids
+        // takes their memory, and once it is done with it, the item vectors.
+        table.fields.lend(field::lsp16Item01, kFieldCount - 1, memory_);
+        counter_.findRepeatedIds(memory_);
+        table.fields.lend(field::lsp16Item01, kFieldCount - 1, memory_);
+        break;
+      case GroupingStage::kWeightedSums:
+        // The items and their vectors are read by no later stage: the scores take the
+        // items' memory.
+        freeColumn(table.itemVectorSource);
+        table.fields.lend(kFirstItemField, kFieldCount - 1, memory_);
+        break;
+      case GroupingStage::kComplexityScores:
+        memory_.keep(table.weight);  // read by no later stage: the class codes take its memory
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  SummaryCounter& counter_;
+  ColumnMemory& memory_;
+};
+
 RunError stoppedError(const RunRequest& request) {
   return RunError{request.inputPath, 0, "the run was stopped before the grouped file was written"};
 }
@@ -54,7 +130,7 @@ Result<GroupingResult> performStages(const RunRequest& request) {
   if (!file) return file.error();
   std::optional<platform::FileFacts> input;
   if (request.fileDigests) input = platform::factsOfFile(request.inputPath, file->bytesHashed, file->sha256);
-  report(request, 10);
+  report(request, percentAfter(0));
   if (request.stop.stop_requested()) return stoppedError(request);
 
   Result<GroupingResult> result = GroupingRun::group(std::move(file.value()), request, std::move(memory));
@@ -67,13 +143,14 @@ Result<GroupingResult> performStages(const RunRequest& request) {
   RecordVisitor* const visitor = request.visitWhileWriting ? request.visitWhileWriting(result.value()) : nullptr;
   if (std::optional<RunError> failure = writeGroupedFile(result->records, result->qelvov11, request.outputPath,
                                                          *result->memory, request.fileDigests ? &written : nullptr,
-                                                         visitor)) {
+                                                         visitor, request.files)) {
     return *failure;
   }
   if (request.fileDigests) {
-    result->grouped = platform::factsOfFile(request.outputPath, written.bytes, std::move(written.sha256));
+    result->grouped =
+        platform::factsOfFile(request.outputPath, written.bytes, std::move(written.sha256), written.writtenAt);
   }
-  report(request, 95);
+  report(request, percentAfter(12));
   return result;
 }
 
@@ -104,69 +181,14 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   // The summary is counted on the way, from the columns each stage has at hand.
   SummaryCounter counter(file.facts, result.records.size(), std::move(file.idKeys), std::move(file.invalidTexts));
   if (request.keepRecordMarks) counter.keepRecordMarks();
-  report(request, 15);
+  report(request, percentAfter(1));
 
-  // Stages 3 to 11 work on the working table only. Fresh memory costs more than anything
-  // these stages compute, so a column that no later stage reads gives its memory to the
-  // next column made (ColumnMemory::keep and lend).
-  struct Stage {
-    void (*run)(GroupingTable&, ColumnMemory&, const WeightTable&, SummaryCounter&);
-    int percent;
-  };
-  static constexpr Stage kStages[] = {
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&, SummaryCounter& s) {
-         s.countAndNormaliseCodes(t, m);  // counted before normalisation makes every invalid code 9
-       },
-       20},
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&, SummaryCounter& s) {
-         s.countAndNormaliseItems(t, m);
-         computeRecordMeasures(t);
-         s.countCompleteHonosRatings(t);
-       },
-       35},
-      // The item counts serve honosComplexityStatus only, which now holds what they tell.
-      // Their columns, one byte a row and already touched, become the next columns of one
-      // byte a row.
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable&, SummaryCounter& s) {
-         t.lsp16ComplexityScore = std::move(t.honoscaCount);
-         t.lsp16ComplexityStatus = std::move(t.honosCount);
-         computeLsp16Measures(t);
-         s.countCompleteLsp16Ratings(t);
-         // The LSP-16 items are read by no later stage: the filter that finds repeated ids
-         // takes their memory, and once it is done with it, the item vectors.
-         t.fields.lend(field::lsp16Item01, kFieldCount - 1, m);
-         s.findRepeatedIds(m);
-         t.fields.lend(field::lsp16Item01, kFieldCount - 1, m);
-       },
-       45},
-      {[](GroupingTable& t, ColumnMemory&, const WeightTable& w, SummaryCounter&) {
-         t.weightRow = std::move(t.honos65Count);
-         joinWeights(t, w);
-       },
-       50},
-      {[](GroupingTable& t, ColumnMemory&, const WeightTable&, SummaryCounter&) { gatherItemVectors(t); }, 60},
-      // To numbers: from normalisation on, the item codes are held as their whole-number
-      // values (CodeColumns), so the gathered vectors have nothing left to convert.
-      {[](GroupingTable&, ColumnMemory&, const WeightTable&, SummaryCounter&) {}, 65},
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w, SummaryCounter& s) {
-         s.releaseIdKeys(m);  // a column of 8 bytes a record, as `weight` is: it takes their memory
-         computeWeightedSums(t, w);
-         // The items and their vectors are read by no later stage: the scores take the
-         // items' memory.
-         freeColumn(t.itemVectorSource);
-         t.fields.lend(kFirstItemField, kFieldCount - 1, m);
-       },
-       70},
-      {[](GroupingTable& t, ColumnMemory& m, const WeightTable& w, SummaryCounter&) {
-         computeComplexityScores(t, w);
-         m.keep(t.weight);  // read by no later stage: the class codes take its memory
-       },
-       90},
-  };
-  for (const Stage& stage : kStages) {
+  // 3 to 10: the classification's stages, with the run's own work beside them (RunCompanion).
+  RunCompanion companion(counter, columns);
+  for (std::size_t i = 0; i < kGroupingStages.size(); ++i) {
     if (request.stop.stop_requested()) return stoppedError(request);
-    stage.run(table, columns, weights, counter);
-    report(request, stage.percent);
+    performStage(kGroupingStages[i].stage, table, weights, &companion);
+    report(request, percentAfter(kFirstGroupingStage + i));
   }
 
   // 11. class codes
@@ -186,7 +208,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
   // them memory (the table's members go in reverse order).
   columns.keep(table.groupingStatus);
   { const GroupingTable done = std::move(table); }
-  report(request, 91);
+  report(request, percentAfter(10));
 
   // 12. assemble output: the codes stand beside the records by position.
   if (std::optional<RunError> failure = counter.resolveRepeatedIds(result.records)) return *failure;
@@ -204,7 +226,7 @@ Result<GroupingResult> GroupingRun::group(EpisodeFile file, const RunRequest& re
     if (!preview) return preview.error();
     result.preview = std::move(preview.value());
   }
-  report(request, 95);
+  report(request, percentAfter(11));
   return result;
 }
 

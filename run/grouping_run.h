@@ -7,19 +7,49 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "classification/grouping_stages.h"
 #include "episode_file/class_code.h"
 #include "episode_file/episode_reader.h"
 #include "episode_file/episode_table.h"
 #include "episode_file/episode_writer.h"
 #include "platform/column_memory.h"
 #include "platform/file_facts.h"
+#include "platform/platform.h"
 #include "platform/run_error.h"
 #include "run/progress_sink.h"
 #include "run/run_summary.h"
 
 namespace qelvo {
+
+/// One of the run's stages, with the percentage it reports when it ends.
+struct RunStage {
+  std::string_view name;
+  int percent;
+};
+
+/// The run's 13 stages, in order: read and copy, the classification's stages
+/// (kGroupingStages), then class codes, assemble output and write file.
+inline constexpr std::array<RunStage, 13> kRunStages{{
+    {"read", 10},
+    {"copy", 15},
+    {kGroupingStages[0].name, 20},
+    {kGroupingStages[1].name, 35},
+    {kGroupingStages[2].name, 45},
+    {kGroupingStages[3].name, 50},
+    {kGroupingStages[4].name, 60},
+    {kGroupingStages[5].name, 65},
+    {kGroupingStages[6].name, 70},
+    {kGroupingStages[7].name, 90},
+    {"class codes", 91},
+    {"assemble output", 95},
+    {"write file", 95},
+}};
+/// Where the classification's stages stand among the run's.
+inline constexpr std::size_t kFirstGroupingStage = 2;
+static_assert(kGroupingStages.size() == 8, "kRunStages names each of the classification's stages");
 
 /// The rows that a preview shows at most.
 inline constexpr std::size_t kPreviewRows = 1000;
@@ -82,6 +112,9 @@ struct RunRequest {
   std::function<RecordVisitor*(const GroupingResult& result)> visitWhileWriting;
   /// When stop is requested the run ends after the stage under way, writing nothing.
   std::stop_token stop;
+  /// When given, the grouped file joins this set complete, and takes its name only with the
+  /// set's other files (FileSet::commit), which the caller does.
+  platform::FileSet* files = nullptr;
 };
 
 /// The grouping run: 13 stages from reading the episode file to writing the grouped file,

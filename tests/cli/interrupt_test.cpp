@@ -83,9 +83,66 @@ TEST_P(GroupProgramInterrupted, RemovesItsTemporaryFilesAndLeavesTheRest) {
   }
   ASSERT_EQ(::kill(child, signal), 0);
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by the program";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+  // Ended by the signal itself, as a shell expects of a program stopped so.
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), signal);
   EXPECT_EQ(test::snapshot(folder.fsPath("out")), before);
+}
+
+// A shell loop over files, stopped by Ctrl-C during the first: the terminal sends SIGINT to
+// the whole foreground group, and the shell goes on to the next file unless the program
+// ended by the signal.
+TEST(GroupProgramInterruptedInALoop, StopsTheLoop) {
+  test::TempFolder folder;
+  folder.write("a.csv", largeExtract(600000));
+  folder.write("b.csv", largeExtract(10));
+  const std::string program = QELVO_GROUP_EXE;
+  const std::string loop = "for f in a.csv b.csv; do \"$0\" \"$f\"; done; echo after the loop >loop-ended";
+  const std::string bash = "/bin/bash";
+  const char* const argv[] = {bash.c_str(), "-c", loop.c_str(), program.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // A group of its own, as a terminal's foreground job, with Ctrl-C's default action even
+  // where this test runs with it ignored.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  pid_t shell = 0;
+  ASSERT_EQ(posix_spawn(&shell, bash.c_str(), &actions, &attributes, const_cast<char* const*>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+
+  int status = 0;
+  bool caught = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (holdsPartialFile(folder.fsPath())) {
+      caught = true;
+      break;
+    }
+    if (waitpid(shell, &status, WNOHANG) == shell) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  if (!caught) {
+    ::kill(-shell, SIGKILL);
+    waitpid(shell, &status, 0);
+    FAIL() << "the loop was never seen writing the first grouped file";
+  }
+  ASSERT_EQ(::kill(-shell, SIGINT), 0);
+  ASSERT_EQ(waitpid(shell, &status, 0), shell);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "the shell went on: status " << status;
+  EXPECT_FALSE(std::filesystem::exists(folder.fsPath("b_grouped.csv")));
+  EXPECT_FALSE(std::filesystem::exists(folder.fsPath("loop-ended")));
+  EXPECT_FALSE(std::filesystem::exists(folder.fsPath("a_grouped.csv")));
+  EXPECT_FALSE(holdsPartialFile(folder.fsPath()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, GroupProgramInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
