@@ -14,7 +14,8 @@ std::string oneLine(std::string_view text);
 /// shortened at its start ("...") or left out.
 std::string progressLine(int percent, std::string_view label, int columns);
 
-/// How many characters the terminal shows for `text` (UTF-8): one for each character.
+/// How many columns a terminal takes to show `text` (UTF-8): two for a wide character of an
+/// East Asian script, none for a combining mark, one for any other.
 std::size_t displayWidth(std::string_view text);
 
 }  // namespace qelvo

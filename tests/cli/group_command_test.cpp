@@ -153,7 +153,8 @@ TEST(GroupCommand, ProblemListBesideTheGroupedFile) {
                              ": a folder has the problem list's name"),
             std::string::npos)
       << blocked.err;
-  EXPECT_EQ(folder.entries("blocked"), (std::vector<std::string>{"x_grouped.csv", "x_problems.csv"}));
+  // A run's files are one set: without its list, no grouped file either.
+  EXPECT_EQ(folder.entries("blocked"), std::vector<std::string>{"x_problems.csv"});
 }
 
 TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {

@@ -21,6 +21,34 @@ TEST(OneLine, EscapesControlCharactersOnly) {
   for (const auto& c : cases) EXPECT_EQ(oneLine(c.text), c.shown);
 }
 
+// The columns a terminal gives: Chinese and Japanese characters take two, a combining mark
+// none.
+TEST(DisplayWidth, CountsColumnsNotCharacters) {
+  const struct {
+    std::string text;
+    std::size_t columns;
+  } cases[] = {
+      {"a.csv", 5},
+      {"\xc3\xa9t\xc3\xa9", 3},                          // été
+      {"\xe6\x95\xb0\xe6\x8d\xae.csv", 8},                  // 数据.csv
+      {"\xe3\x82\xa8\xe3\x83\x94", 4},                      // エピ
+      {"e\xcc\x81", 1},                                    // e and a combining acute accent
+      {"\xf0\x9f\x98\x80", 2},                              // an emoji
+      {"\xff", 1},                                          // a byte that starts no character
+  };
+  for (const auto& c : cases) EXPECT_EQ(displayWidth(c.text), c.columns) << c.text;
+  // A path of wide characters is shortened to fit: 16 characters, 32 columns, at 40 columns.
+  std::string wide;
+  for (int i = 0; i < 16; ++i) wide += "\xe6\x95\xb0";
+  const std::string line = progressLine(50, wide, 40);
+  std::size_t wideShown = 0;
+  for (std::size_t at = line.find("\xe6\x95\xb0"); at != std::string::npos; at = line.find("\xe6\x95\xb0", at + 3)) {
+    ++wideShown;
+  }
+  EXPECT_LT(line.size() - 3 * wideShown + 2 * wideShown, 40u) << line;
+  EXPECT_GT(wideShown, 0u) << line;
+}
+
 // The line never reaches the terminal's last column, so it is redrawn in place and never
 // wraps into a stack of stale lines; the bar stays, the path gives way from its start.
 TEST(ProgressLine, FitsTheTerminal) {
