@@ -17,6 +17,7 @@
 #include "classification/normalise.h"
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
+#include "episode_file/byte_masks.h"
 #include "episode_file/colnames.h"
 #include "episode_file/grouped_file_name.h"
 #include "episode_file/record_bounds.h"
@@ -37,6 +38,8 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::size_t kFlushSize = std::size_t{1} << 16;
 /// The records whose problems are worked out at a time, by the run's own stages.
 constexpr std::size_t kBlockRows = 4096;
+/// Readable bytes after the last record of a block, for a scan 64 bytes at a time.
+constexpr std::size_t kBlockPadding = 64;
 /// How much of a value a detail sentence quotes; the `value` column holds all of it.
 constexpr std::size_t kQuotedValueBytes = 40;
 
@@ -223,8 +226,9 @@ class ProblemWriter {
 
   /// Takes record `index` of the walk, which the grouped file gives `code`, which has
   /// `fields` fields and whose id the records on `idLines` hold (none when its id is not
-  /// repeated), for the block; its bytes must stay until the block is written. Up to
-  /// kBlockRows records a block, in file order; those left out have no problem.
+  /// repeated), for the block; its bytes must stay until the block is written, and be
+  /// followed by kBlockPadding readable bytes. Up to kBlockRows records a block, in file
+  /// order; those left out have no problem.
   void add(const EpisodeRecord& record, std::size_t index, const ClassCode& code, std::uint64_t line,
            std::size_t fields, std::span<const std::uint64_t> idLines) {
     const std::size_t r = block_.size();
@@ -240,16 +244,29 @@ class ProblemWriter {
     // read again when its rows are written.
     bool inPlace = bytes.size() < FieldPlace::kMissing;
     if (inPlace && record.isVerbatim()) {
+      // The commas 64 bytes at a time (the block's padding lets the last mask read on).
       const char* const begin = bytes.data();
-      const char* const end = begin + bytes.size();
-      const char* p = begin;
-      for (std::size_t f = 0; f < kFieldCount; ++f) {
-        const char* q = p;
-        while (q < end && *q != ',') ++q;
-        const auto size = static_cast<std::uint32_t>(q - p);
-        places[f] = {static_cast<std::uint32_t>(p - begin), size == 0 ? FieldPlace::kMissing : size};
-        forms[f] = formOf(p, size);
-        p = q < end ? q + 1 : end;
+      const std::size_t size = bytes.size();
+      std::size_t f = 0;
+      std::size_t start = 0;  // of field f
+      const auto take = [&](std::size_t end) {
+        const auto length = static_cast<std::uint32_t>(end - start);
+        places[f] = {static_cast<std::uint32_t>(start), length == 0 ? FieldPlace::kMissing : length};
+        forms[f] = formOf(begin + start, length);
+        ++f;
+        start = end + 1;
+      };
+      for (std::size_t block = 0; block < size && f < kFieldCount; block += 64) {
+        std::uint64_t commas = byteMask64<','>(begin + block);
+        if (size - block < 64) commas &= (std::uint64_t{1} << (size - block)) - 1;
+        for (; commas != 0 && f < kFieldCount; commas &= commas - 1) {
+          take(block + static_cast<std::size_t>(std::countr_zero(commas)));
+        }
+      }
+      if (f < kFieldCount) take(size);  // the last field ends with the record
+      for (; f < kFieldCount; ++f) {  // the fields it lacks
+        places[f] = {static_cast<std::uint32_t>(size), FieldPlace::kMissing};
+        forms[f] = CodeColumns::kMissing;
       }
     } else {
       const RecordFields texts = record.fields(scratch_);
@@ -514,6 +531,7 @@ struct ProblemList::State {
   /// On the caller's thread: the filled block goes to the list's thread, once the one
   /// before it is done with.
   void handOver() {
+    filling.bytes.append(kBlockPadding, '\0');
     worker->wait();
     std::swap(filling, working);
     filling.records.clear();
