@@ -19,6 +19,7 @@
 #include "episode_file/colnames.h"
 #include "episode_file/grouped_file_name.h"
 #include "episode_file/record_bounds.h"
+#include "episode_file/valid_codes.h"
 #include "platform/job_thread.h"
 #include "platform/platform.h"
 #include "platform/sha256.h"
@@ -135,8 +136,8 @@ std::string listed(const std::vector<std::string>& items) {
 /// "0 to 4".
 std::string codesOf(std::size_t f) {
   std::vector<int> digits;
-  for (std::uint8_t d = 0; d <= 9; ++d) {
-    if (isValidCodeForm(f, d)) digits.push_back(d);
+  for (int d = 0; d <= 9; ++d) {
+    if ((kValidCodeForms[f] >> d & 1u) != 0) digits.push_back(d);
   }
   const bool run = digits.size() >= 4 && digits.back() - digits.front() + 1 == static_cast<int>(digits.size());
   if (run) return std::to_string(digits.front()) + " to " + std::to_string(digits.back());
@@ -166,9 +167,6 @@ std::size_t fieldsIn(std::string_view record) {
   }
   return fields;
 }
-
-constexpr std::array<std::string_view, FieldQuality::kInstruments> kInstrumentNames{"HoNOSCA", "HoNOS", "HoNOS 65+",
-                                                                                   "LSP-16"};
 
 /// Whether a class code holds the letter Z: not grouped, or no complexity letter. A loop
 /// over its few bytes, where a search would call the library for each record.
@@ -309,8 +307,8 @@ class ProblemWriter {
     const std::uint8_t instrument = table_.itemVectorSource[r];
     bool incomplete = false;
     if (lettered && !steps.invalid && baseCodeCase(steps) == BaseCodeCase::kRatingIncomplete) {
-      for (std::size_t i = 0; i < FieldQuality::kItems[instrument]; ++i) {
-        incomplete |= raw_.digit(FieldQuality::kFirstItem[instrument] + i, r) != CodeColumns::kMissing;  // rated
+      for (std::size_t i = 0; i < kInstrumentList[instrument].items; ++i) {
+        incomplete |= raw_.digit(kInstrumentList[instrument].firstItem + i, r) != CodeColumns::kMissing;  // rated
       }
     }
     if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete) return;
@@ -360,8 +358,8 @@ class ProblemWriter {
       write({colnames[f], value, f < kFirstItemField ? problem::kInvalidCode : problem::kInvalidItem, detail_});
     }
     if (steps.invalid) {
-      const bool setting = validForms_[field::setting] >> raw_.digit(field::setting, r) & 1u;
-      const bool ageGroup = validForms_[field::ageGroup] >> raw_.digit(field::ageGroup, r) & 1u;
+      const bool setting = kValidCodeForms[field::setting] >> raw_.digit(field::setting, r) & 1u;
+      const bool ageGroup = kValidCodeForms[field::ageGroup] >> raw_.digit(field::ageGroup, r) & 1u;
       std::string detail = "graded " + std::string(code.view()) + ": ";
       if (!setting && !ageGroup) {
         detail += "neither the setting (" + valueOf(field::setting) + ") nor the age group (" +
@@ -378,8 +376,8 @@ class ProblemWriter {
       std::array<std::size_t, kMostItems> notValid{};
       std::size_t missingCount = 0;
       std::size_t notValidCount = 0;
-      for (std::size_t i = 0; i < FieldQuality::kItems[instrument]; ++i) {
-        const std::size_t f = FieldQuality::kFirstItem[instrument] + i;
+      for (std::size_t i = 0; i < kInstrumentList[instrument].items; ++i) {
+        const std::size_t f = kInstrumentList[instrument].firstItem + i;
         if (raw_.digit(f, r) == CodeColumns::kMissing) {
           missing[missingCount++] = f;
         } else if ((at.invalidFields >> f & 1u) != 0) {
@@ -389,7 +387,7 @@ class ProblemWriter {
       detail_.assign("graded ");
       detail_ += code.view();
       detail_ += ": the ";
-      detail_ += kInstrumentNames[instrument];
+      detail_ += kInstrumentList[instrument].name;
       detail_ += " rating of age group ";
       detail_ += row.ageGroup;
       detail_ += " is incomplete: ";
@@ -450,22 +448,15 @@ class ProblemWriter {
 
   /// Whether code form `form` of field f is a valid code or nothing.
   [[nodiscard]] bool isValidOrMissing(std::size_t f, std::uint8_t form) const {
-    return form == CodeColumns::kMissing || (validForms_[f] >> form & 1u) != 0;
+    return form == CodeColumns::kMissing || (kValidCodeForms[f] >> form & 1u) != 0;
   }
 
-  static constexpr std::size_t kMostItems = *std::max_element(FieldQuality::kItems.begin(), FieldQuality::kItems.end());
+  static constexpr std::size_t kMostItems =
+      std::max_element(kInstrumentList.begin(), kInstrumentList.end(), [](const Instrument& a, const Instrument& b) {
+        return a.items < b.items;
+      })->items;
 
   std::span<const ClassCode> classCodes_;
-  /// The valid code forms of each field, a bit each (isValidCodeForm).
-  const std::array<std::uint16_t, kFieldCount> validForms_ = [] {
-    std::array<std::uint16_t, kFieldCount> forms{};
-    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
-      for (std::uint8_t v = 0; v < 16; ++v) {
-        forms[f] = static_cast<std::uint16_t>(forms[f] | isValidCodeForm(f, v) << v);
-      }
-    }
-    return forms;
-  }();
   const std::array<std::string, kFieldCount> codes_ = [] {
     std::array<std::string, kFieldCount> codes;
     for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) codes[f] = codesOf(f);
