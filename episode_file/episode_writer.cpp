@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "episode_file/record_bounds.h"
 #include "platform/column_memory.h"
 #include "platform/platform.h"
 #include "platform/sha256_thread.h"
@@ -177,9 +178,8 @@ template <class Text>
   }
   // A record whose fields are written as they were read (most records that are not
   // verbatim) keeps its bytes; the others are written field by field.
-  const std::size_t fields = bytes.find('"') == std::string_view::npos
-                                 ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ',')) + 1
-                                 : fieldsWrittenAsRead(bytes);
+  const std::size_t fields =
+      bytes.find('"') == std::string_view::npos ? fieldsOfRecord(bytes) : fieldsWrittenAsRead(bytes);
   if (fields != 0 && fields <= kFieldCount) return appendPaddedLine(bytes, fields, code, lineBreak, out);
   appendRebuiltLine(record, code, lineBreak, scratch, out);
 }

@@ -2,6 +2,7 @@
 // Where fields and records end in a buffer whose data is followed by line-break padding
 // (a block of the file), shared by the reader and by the record walk so that both always
 // agree on where a record ends.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -92,6 +93,43 @@ inline const char* quotedRecordEnd(const char* start, const char* end) {
     if (*p != ',') return p;
     ++p;
   }
+}
+
+/// The number of fields of a record (its bytes, without its line break) as the reader counts
+/// them: a field that starts with a double quote runs to its closing quote, commas inside
+/// being text; in any other field a double quote is text. A quoted field without its closing
+/// quote, or with text after it, ends the count there (the reader refuses such a file).
+inline std::size_t fieldsOfRecord(std::string_view record) {
+  const char* p = record.data();
+  const char* const end = p + record.size();
+  if (std::memchr(p, '"', record.size()) == nullptr) {
+    return static_cast<std::size_t>(std::count(p, end, ',')) + 1;
+  }
+  std::size_t fields = 1;
+  while (p < end) {
+    if (*p == '"') {
+      const char* const quote = closingQuote(p + 1, end);
+      if (quote == nullptr) break;
+      p = quote + 1;
+      if (p == end || *p != ',') break;
+    } else {
+      p = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+      if (p == nullptr) break;
+    }
+    ++fields;
+    ++p;
+  }
+  return fields;
+}
+
+/// The separators other than a comma that a record holds: a record of one field that holds
+/// semicolons or tabs comes from a file whose fields they separate.
+struct OtherSeparators {
+  bool semicolon = false;
+  bool tab = false;
+};
+inline OtherSeparators otherSeparatorsIn(std::string_view record) {
+  return {record.find(';') != std::string_view::npos, record.find('\t') != std::string_view::npos};
 }
 
 /// The first CR or LF at or after `p`. Reads up to 63 bytes past it, which the padding

@@ -146,28 +146,6 @@ std::string codesOf(std::size_t f) {
   return listed(texts);
 }
 
-/// The number of fields of a record (its bytes without the line break), as the reader
-/// counts them: commas outside quoted fields, plus one.
-std::size_t fieldsIn(std::string_view record) {
-  const char* p = record.data();
-  const char* const end = p + record.size();
-  std::size_t fields = 1;
-  while (p < end) {
-    if (*p == '"') {
-      const char* const quote = closingQuote(p + 1, end);
-      if (quote == nullptr) break;
-      p = quote + 1;
-      if (p == end || *p != ',') break;
-    } else {
-      p = std::find(p, end, ',');
-      if (p == end) break;
-    }
-    ++fields;
-    ++p;
-  }
-  return fields;
-}
-
 /// Whether a class code holds the letter Z: not grouped, or no complexity letter. A loop
 /// over its few bytes, where a search would call the library for each record.
 bool hasLetterZ(const ClassCode& code) {
@@ -417,14 +395,11 @@ class ProblemWriter {
   }
 
   static std::string shortRecordDetail(const EpisodeRecord& record, std::size_t fields) {
-    const std::size_t lacked = kFieldCount - fields;
-    std::string detail = "the record has " + std::to_string(fields) + (fields == 1 ? " field" : " fields") +
-                         " of 59; the " + std::to_string(lacked) + (lacked == 1 ? " field" : " fields") +
-                         " it lacks are missing values";
+    std::string detail = shortRecordSentence(fields);
     if (fields == 1) {
-      const std::string_view bytes = record.bytes();
-      if (bytes.find(';') != std::string_view::npos) detail += " (its fields seem separated by semicolons)";
-      else if (bytes.find('\t') != std::string_view::npos) detail += " (its fields seem separated by tabs)";
+      const OtherSeparators separators = otherSeparatorsIn(record.bytes());
+      if (separators.semicolon) detail += " (its fields seem separated by semicolons)";
+      else if (separators.tab) detail += " (its fields seem separated by tabs)";
     }
     return detail;
   }
@@ -589,7 +564,7 @@ void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeReco
   State& state = *state_;
   if (state.failure) return;
   const std::span<const std::uint64_t> idLines = state.repeats.linesOfIdOf(index);
-  const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsIn(record.bytes()) : kFieldCount;
+  const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsOfRecord(record.bytes()) : kFieldCount;
   const bool mayHaveProblems = state.marks == nullptr || fields < kFieldCount || !idLines.empty() ||
                                (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
                                hasLetterZ(state.codes[index]);

@@ -8,6 +8,7 @@
 #include "classification/normalise.h"
 #include "classification/record_measures.h"
 #include "episode_file/line_breaks.h"
+#include "episode_file/record_bounds.h"
 #include "episode_file/valid_codes.h"
 #include "report/number_format.h"
 #include "report/report_text.h"
@@ -103,14 +104,10 @@ RecordExplanation explainRecord(const CodeColumns& codes, const RecordAtLine& at
   RecordExplanation e;
   e.line = at.line;
   e.index = at.index;
-  bool quoted = false;
-  e.fieldsInRecord = 1;
-  for (const char c : at.record->bytes()) {
-    if (c == '"') quoted = !quoted;  // a doubled quote inside quotes toggles twice
-    if (c == ',' && !quoted) ++e.fieldsInRecord;
-    e.holdsSemicolon |= c == ';';
-    e.holdsTab |= c == '\t';
-  }
+  e.fieldsInRecord = fieldsOfRecord(at.record->bytes());
+  const OtherSeparators separators = otherSeparatorsIn(at.record->bytes());
+  e.holdsSemicolon = separators.semicolon;
+  e.holdsTab = separators.tab;
   std::string scratch;
   const RecordFields asRead = at.record->fields(scratch);
   for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -266,8 +263,9 @@ std::string shapeOfRecord(const RecordExplanation& e) {
            "), so every field after the first is missing. Save the file as comma-separated CSV and group it "
            "again.\n";
   }
-  return "The record has " + std::to_string(e.fieldsInRecord) + (e.fieldsInRecord == 1 ? " field" : " fields") +
-         " of 59; the fields it lacks are missing values.\n";
+  std::string sentence = shortRecordSentence(e.fieldsInRecord);
+  sentence[0] = 'T';
+  return sentence + ".\n";
 }
 
 /// Why a key field holds no code, for a record that lacks it or has one field.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "episode_file/colnames.h"
+
 namespace qelvo {
 
 namespace {
@@ -224,6 +226,13 @@ std::string quotedOnOneLine(std::string_view text) {
     }
   }
   return out + '"';
+}
+
+std::string shortRecordSentence(std::size_t fields) {
+  const std::size_t lacked = fields < kFieldCount ? kFieldCount - fields : 0;
+  return "the record has " + std::to_string(fields) + (fields == 1 ? " field" : " fields") + " of " +
+         std::to_string(kFieldCount) + "; the " + std::to_string(lacked) +
+         (lacked == 1 ? " field it lacks is a missing value" : " fields it lacks are missing values");
 }
 
 }  // namespace qelvo

@@ -130,6 +130,24 @@ TEST(ProblemList, HeaderAloneWithoutProblems) {
   }
 }
 
+// Fields are counted as the reader counts them (a double quote inside an unquoted field is
+// text), and the sentence of a record that lacks one field is singular.
+TEST(ProblemList, ShortRecordsAreCountedAsTheReaderCountsThem) {
+  const std::string whole = sampleRecord("E1");
+  const std::string lacksOne = whole.substr(0, whole.rfind(',')) + "\n";
+  for (const NamedWay& way : kWays) {
+    EXPECT_EQ(problemListOf(sampleRecord("10\"0\"01") + "\n", way.way), kStart) << way.name;
+    EXPECT_EQ(problemListOf("E2,1\"x,2,\"2,2\",2\"\n", way.way).find(
+                  "1,1,E2,,,short-record,the record has 5 fields of 59; the 54 fields it lacks are missing values\r\n"),
+              kStart.size())
+        << way.name;
+    EXPECT_EQ(problemListOf(lacksOne, way.way),
+              std::string(kStart) +
+                  "1,1,E1,,,short-record,the record has 58 fields of 59; the 1 field it lacks is a missing value\r\n")
+        << way.name;
+  }
+}
+
 TEST(ProblemList, RepeatedIdNamesTheFirstOtherLinesAndTheirNumber) {
   std::string file;
   for (int i = 0; i < 13; ++i) file += sampleRecord("\"same id\"") + "\n";
