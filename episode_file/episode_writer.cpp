@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "episode_file/csv_field.h"
 #include "episode_file/record_bounds.h"
 #include "platform/column_memory.h"
 #include "platform/platform.h"
@@ -83,33 +84,6 @@ void appendVerbatimLine(std::string_view bytes, const ClassCode& code, std::stri
   out.append(lineBreak);
 }
 
-/// The bytes that a field written without quotes cannot hold.
-constexpr std::array<bool, 256> kNeedsQuotes = [] {
-  std::array<bool, 256> needs{};
-  for (const unsigned char c : {',', '"', '\r', '\n'}) needs[c] = true;
-  return needs;
-}();
-
-bool needsQuotes(std::string_view text) {
-  // A byte at a time from a table: fields are short, and a search for any of four bytes
-  // looks for each of them at every byte.
-  return std::any_of(text.begin(), text.end(), [](char c) { return kNeedsQuotes[static_cast<unsigned char>(c)]; });
-}
-
-template <class Text>
-void appendField(std::string_view text, Text& out) {
-  if (!needsQuotes(text)) {
-    out.append(text);
-    return;
-  }
-  out.push_back('"');
-  for (char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
-
 /// Appends the grouped line of a record that is not verbatim: its fields one by one, quoted
 /// where they need it. Out of the way of the verbatim lines, most of a file.
 template <class Text>
@@ -118,7 +92,7 @@ template <class Text>
   const RecordFields fields = record.fields(scratch);
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (i != 0) out.push_back(',');
-    if (fields[i]) appendField(*fields[i], out);
+    if (fields[i]) appendCsvField(*fields[i], out);
   }
   out.push_back(',');
   out.append(code.view());

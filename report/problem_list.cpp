@@ -17,6 +17,7 @@
 #include "classification/record_measures.h"
 #include "classification/weight_table.h"
 #include "episode_file/colnames.h"
+#include "episode_file/csv_field.h"
 #include "episode_file/grouped_file_name.h"
 #include "episode_file/record_bounds.h"
 #include "episode_file/valid_codes.h"
@@ -42,36 +43,13 @@ constexpr std::size_t kQuotedValueBytes = 40;
 
 /// The list's bytes on their way to the file: every byte passes through flush().
 class CsvOut {
-  /// The bytes that put a field in quotes.
-  static constexpr std::array<bool, 256> kQuoted = [] {
-    std::array<bool, 256> quoted{};
-    for (std::size_t byte = 0; byte < 0x20; ++byte) quoted[byte] = true;
-    quoted[','] = quoted['"'] = quoted[0x7F] = true;
-    return quoted;
-  }();
-
  public:
   explicit CsvOut(platform::AtomicFile& file) : file_(file) { buffer_.reserve(kFlushSize + 4096); }
 
   void raw(std::string_view bytes) { buffer_ += bytes; }
   /// One field, in double quotes when it holds a separator, a quote, a line break or any
   /// other control character (NUL included), its quotes doubled.
-  void field(std::string_view value) {
-    const bool quoted =
-        std::any_of(value.begin(), value.end(), [](char c) { return kQuoted[static_cast<unsigned char>(c)]; });
-    if (!quoted) {
-      buffer_ += value;
-      return;
-    }
-    buffer_ += '"';
-    for (std::size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
-      buffer_ += value.substr(0, quote + 1);
-      buffer_ += '"';
-      value.remove_prefix(quote + 1);
-    }
-    buffer_ += value;
-    buffer_ += '"';
-  }
+  void field(std::string_view value) { appendCsvField(value, buffer_, kCsvSeparatorAndControlBytes); }
   void number(std::uint64_t value) {
     char digits[20];
     buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
