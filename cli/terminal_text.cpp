@@ -1,7 +1,8 @@
 #include "cli/terminal_text.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/one_line_text.h"
 
 namespace qelvo {
 
@@ -14,22 +15,7 @@ bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) 
 std::string oneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    }
-  }
+  platform::appendOnOneLine(out, text, platform::QuotesInLine::kKept);
   return out;
 }
 

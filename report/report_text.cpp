@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "episode_file/colnames.h"
+#include "platform/one_line_text.h"
 
 namespace qelvo {
 
@@ -205,26 +206,8 @@ std::string htmlFileText(std::string_view text, std::size_t limit) {
 }
 
 std::string quotedOnOneLine(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          const auto byte = static_cast<unsigned char>(c);
-          out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0x0F];
-        } else {
-          out += c;
-        }
-    }
-  }
+  platform::appendOnOneLine(out, text, platform::QuotesInLine::kEscaped);
   return out + '"';
 }
 
