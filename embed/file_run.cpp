@@ -44,7 +44,7 @@ InputContent inputContentOf(const GroupingResult& run) {
   return {run.records.bytesRead(), run.records.contentDigest()};
 }
 
-Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
+Result<platform::FileFacts> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
                                           const std::string& path) {
   try {
     auto memory = std::make_unique<ColumnMemory>();
@@ -110,12 +110,12 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   outcome.info.input = result->input;
   outcome.info.grouped = result->grouped;
   if (request.problems) {
-    Result<WrittenFile> list = problemList ? problemList->finish() : writeProblemList(result.value(), problemsPath);
+    Result<platform::FileFacts> list = problemList ? problemList->finish() : writeProblemList(result.value(), problemsPath);
     if (!list) {
       outcome.reportFailure = list.error();
     } else {
       outcome.problemList = std::move(list.value());
-      const WrittenFile& written = *outcome.problemList;
+      const platform::FileFacts& written = *outcome.problemList;
       outcome.info.furtherFiles.push_back(
           {"problems", "Problem list", platform::factsOfFile(written.path, written.bytes, written.sha256)});
     }

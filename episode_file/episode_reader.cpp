@@ -899,10 +899,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   facts.lastRecordLine = lastRecordLine;
   if (digest) {
     const std::optional<platform::Sha256Digest> sum = digest->finish();
-    if (!sum) {
-      return RunError{name, 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
-                               "failed); repair or reinstall OpenSSL, or run without a report"};
-    }
+    if (!sum) return platform::digestFailed(name);
     file.sha256 = platform::hexText(*sum);
     file.bytesHashed = digest->bytes();
   }

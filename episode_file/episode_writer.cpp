@@ -200,7 +200,7 @@ std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::spa
 
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath, std::pmr::memory_resource& memory,
-                                         WrittenDigest* digest, RecordVisitor* visitor) {
+                                         platform::FileFacts* digest, RecordVisitor* visitor) {
   Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(outputPath);
   if (!file) return file.error();
   platform::AtomicFile& target = *file.value();
@@ -233,10 +233,8 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
     // Before the file takes its name: a file whose digest failed is not left behind.
     sha256->hand(out.data(), out.size());
     const std::optional<platform::Sha256Digest> sum = sha256->finish();
-    if (!sum) {
-      return RunError{outputPath, 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
-                                     "failed); repair or reinstall OpenSSL, or run without a report"};
-    }
+    if (!sum) return platform::digestFailed(outputPath);
+    digest->path = outputPath;
     digest->sha256 = platform::hexText(*sum);
     digest->bytes = sha256->bytes();
   }

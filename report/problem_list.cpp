@@ -563,7 +563,7 @@ void ProblemList::end() {
   state.ended = true;
 }
 
-Result<WrittenFile> ProblemList::finish() {
+Result<platform::FileFacts> ProblemList::finish() {
   State& state = *state_;
   if (state.failure) return *state.failure;
   if (!state.ended) return RunError{state.path, 0, "the problem list was not finished; run again"};
@@ -571,15 +571,16 @@ Result<WrittenFile> ProblemList::finish() {
   // A refused write is kept by the file, and reported by commit.
   state.out->flush();
   const std::optional<platform::Sha256Digest> digest = state.out->digest();
-  if (!digest) {
-    return RunError{state.path, 0, "the problem list's SHA-256 digest could not be taken (the system's cryptographic "
-                                   "library failed); install the grouper again, then run again"};
-  }
+  if (!digest) return platform::digestFailed(state.path);
   if (std::optional<RunError> failure = state.file->commit()) return *failure;
-  return WrittenFile{state.path, state.out->bytes(), platform::hexText(*digest)};
+  platform::FileFacts written;
+  written.path = state.path;
+  written.bytes = state.out->bytes();
+  written.sha256 = platform::hexText(*digest);
+  return written;
 }
 
-Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path) {
+Result<platform::FileFacts> writeProblemList(const GroupingResult& run, const std::string& path) {
   ProblemList list(run, path);
   EpisodeTable::Walk walk = run.records.walk();
   // Stopped early by a refused write, the walk has not reached the end: finish reports it.

@@ -8,18 +8,11 @@
 #include <string_view>
 
 #include "episode_file/episode_writer.h"
+#include "platform/file_facts.h"
 #include "platform/run_error.h"
 #include "run/grouping_run.h"
 
 namespace qelvo {
-
-/// A file that a run wrote: where, how many bytes it holds, and their SHA-256 (64
-/// lower-case hexadecimal digits, as sha256sum prints it).
-struct WrittenFile {
-  std::string path;
-  std::uint64_t bytes = 0;
-  std::string sha256;
-};
 
 /// The codes of the `problem` column, one per kind of problem.
 namespace problem {
@@ -60,7 +53,7 @@ class ProblemList final : public RecordVisitor {
   /// True once something failed; the records still to come are passed over.
   [[nodiscard]] bool failed() const;
   /// After end(): the list takes its name; what was written, or the first failure.
-  Result<WrittenFile> finish();
+  Result<platform::FileFacts> finish();
 
  private:
   struct State;
@@ -73,6 +66,6 @@ class ProblemList final : public RecordVisitor {
 /// list goes out as it is made, so that its size never lies whole in memory. The list is
 /// written to a temporary file beside `path`, which takes its name only once complete; a
 /// failure names the file concerned and what to do, and leaves nothing behind.
-Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path);
+Result<platform::FileFacts> writeProblemList(const GroupingResult& run, const std::string& path);
 
 }  // namespace qelvo

@@ -63,7 +63,7 @@ Result<GroupingResult> performStages(const RunRequest& request) {
 
   // 13. write file
   if (request.stop.stop_requested()) return stoppedError(request);
-  WrittenDigest written;
+  platform::FileFacts written;
   RecordVisitor* const visitor = request.visitWhileWriting ? request.visitWhileWriting(result.value()) : nullptr;
   if (std::optional<RunError> failure = writeGroupedFile(result->records, result->qelvov11, request.outputPath,
                                                          *result->memory, request.fileDigests ? &written : nullptr,

@@ -50,7 +50,7 @@ constexpr NamedWay kWays[] = {
 std::string problemListOf(const std::string& content, Way way = Way::kWithMarks) {
   test::TempFolder folder;
   const std::string path = folder.path("in_problems.csv");
-  Result<WrittenFile> written = RunError{path, 0, "not made"};
+  Result<platform::FileFacts> written = RunError{path, 0, "not made"};
   if (way == Way::kWhileWriting) {
     RunRequest request;
     request.inputPath = folder.write("in.csv", content);
@@ -307,7 +307,7 @@ TEST(ProblemList, UnwritablePlaceFailsAndLeavesNothing) {
     const test::FolderSnapshot before = test::snapshot(folder.fsPath());
     const test::FolderSnapshot beforeTaken = test::snapshot(folder.fsPath("taken"));
     const std::string path = folder.path(c.target);
-    const Result<WrittenFile> written = writeProblemList(run, path);
+    const Result<platform::FileFacts> written = writeProblemList(run, path);
     ASSERT_FALSE(written.ok()) << c.target;
     EXPECT_EQ(written.error().file, path);
     EXPECT_NE(written.error().message().find(c.reason), std::string::npos) << written.error().message();
@@ -324,7 +324,7 @@ TEST(ProblemList, FileChangedSinceTheRunGivesNoList) {
   std::string changed = original;
   changed[changed.size() - 2] = '2';  // the last LSP-16 item: same length, other bytes
   test::writeBytes(folder.fsPath("in.csv"), changed);
-  const Result<WrittenFile> written = writeProblemList(run, folder.path("list.csv"));
+  const Result<platform::FileFacts> written = writeProblemList(run, folder.path("list.csv"));
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.error().message().find("changed"), std::string::npos) << written.error().message();
   EXPECT_FALSE(std::filesystem::exists(folder.fsPath("list.csv")));
