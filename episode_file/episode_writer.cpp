@@ -104,26 +104,13 @@ template <class Text>
 /// quotes inside doubled, as they must be), no unquoted field holds a quote, and there are
 /// at most kFieldCount fields. 0 otherwise.
 std::size_t fieldsWrittenAsRead(std::string_view bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  for (std::size_t fields = 1; fields <= kFieldCount; ++fields) {
-    if (p < end && *p == '"') {
-      const char* const q = closingQuote(p + 1, end);
-      if (q == nullptr) return 0;
-      // Unless its value holds a byte that needs quotes (a doubled quote among them), the
-      // field is written without them.
-      if (!needsQuotes(std::string_view(p + 1, static_cast<std::size_t>(q - (p + 1))))) return 0;
-      p = q + 1;
-      if (p < end && *p != ',') return 0;  // text after the closing quote
-    } else {
-      for (; p < end && *p != ','; ++p) {
-        if (*p == '"') return 0;  // a quote in an unquoted field: written quoted
-      }
-    }
-    if (p == end) return fields;
-    ++p;  // the comma
-  }
-  return 0;
+  const FieldWalk walk = walkFields(bytes, [fields = std::size_t{0}](std::string_view text, bool quoted) mutable {
+    if (++fields > kFieldCount) return false;
+    // Unless its value holds a byte that needs quotes (a doubled quote among them), a quoted
+    // field is written without them; an unquoted field that holds a quote is written quoted.
+    return quoted ? needsQuotes(text) : text.find('"') == std::string_view::npos;
+  });
+  return walk.whole ? walk.fields : 0;
 }
 
 /// Appends the grouped line of a record of `fields` fields (at most kFieldCount), each of
