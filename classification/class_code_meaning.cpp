@@ -1,18 +1,16 @@
 #include "classification/class_code_meaning.h"
 
+#include "episode_file/valid_codes.h"
+
 namespace qelvo {
 
 namespace {
 
 bool isRatedPhase(char phase) { return phase >= '1' && phase <= '4'; }
 
-/// The instrument whose items the age group selects.
+/// The instrument whose items the age group selects: age group 1 HoNOSCA, 2 HoNOS, 3 HoNOS 65+.
 std::string_view instrumentOf(char ageGroup) {
-  switch (ageGroup) {
-    case '1': return "HoNOSCA";
-    case '2': return "HoNOS";
-    default: return "HoNOS 65+";
-  }
+  return kInstrumentList[ageGroup == '1' ? 0 : ageGroup == '2' ? 1 : 2].name;
 }
 
 }  // namespace

@@ -19,18 +19,11 @@ namespace {
 /// The valid codes of each field as a set of code forms: bit v for the digit v.
 constexpr const auto& kValidForms = kValidCodeForms;
 
-/// The instrument (0 to 3) of item field f.
-constexpr std::size_t instrumentOf(std::size_t f) {
-  std::size_t i = 0;
-  while (i + 1 < FieldQuality::kInstruments && f >= FieldQuality::kFirstItem[i + 1]) ++i;
-  return i;
-}
-
 /// The mark that field f gives a row for code form v: its instrument's bit when the value
 /// is not missing, and kInvalidMark when it is not valid.
 constexpr std::uint8_t markOf(std::size_t f, unsigned v) {
   std::uint8_t mark = 0;
-  if (f >= kFirstItemField && v != CodeColumns::kMissing) mark = static_cast<std::uint8_t>(1u << instrumentOf(f));
+  if (f >= kFirstItemField && v != CodeColumns::kMissing) mark = static_cast<std::uint8_t>(1u << instrumentOfItem(f));
   if (v != CodeColumns::kMissing && (kValidForms[f] >> v & 1u) == 0) mark |= FieldQuality::kInvalidMark;
   return mark;
 }
@@ -107,8 +100,8 @@ struct ItemColumnRules {
 /// The rules of a byte column of two item fields.
 ItemColumnRules itemColumnRules(std::size_t c) {
   const std::size_t low = 2 * c + 1;
-  return {highestItemValue(low), highestItemValue(low + 1), static_cast<std::uint8_t>(1u << instrumentOf(low)),
-          static_cast<std::uint8_t>(1u << instrumentOf(low + 1))};
+  return {highestValidCode(low), highestValidCode(low + 1), static_cast<std::uint8_t>(1u << instrumentOfItem(low)),
+          static_cast<std::uint8_t>(1u << instrumentOfItem(low + 1))};
 }
 
 #ifdef QELVO_COUNT_DISPATCH
@@ -360,7 +353,7 @@ void countAndNormaliseItems(GroupingTable& table, FieldQuality& quality, std::sp
     if (hasAvx512BytesAndMasks()) {
       // The first item shares its byte column with a coded field, counted with the codes.
       const std::size_t shared = CodeColumns::byteColumnOf(kFirstItemField);
-      const ItemColumnRules firstItem{15, highestItemValue(kFirstItemField), 0, 0};  // 15: the low half kept
+      const ItemColumnRules firstItem{15, highestValidCode(kFirstItemField), 0, 0};  // 15: the low half kept
       std::uint64_t unused = 0;
       done = countAndNormaliseItemsWithMasks<false>(table.fields.byteColumn(shared).data() + start, count, firstItem,
                                                     nullptr, unused, unused);

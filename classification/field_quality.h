@@ -5,6 +5,7 @@
 #include <span>
 
 #include "classification/grouping_table.h"
+#include "episode_file/valid_codes.h"
 #include "platform/column_memory.h"
 
 namespace qelvo {
@@ -18,13 +19,9 @@ struct FieldQuality {
   /// Per item field (the others 0): the records whose value is neither valid nor missing.
   std::array<std::uint64_t, kFieldCount> invalidItems{};
 
-  /// The instruments, in field order, and which of them each row rated (at least one item
+  /// The instruments (kInstrumentList), and which of them each row rated (at least one item
   /// not missing): bit i of a row's mark for instrument i.
-  static constexpr std::size_t kInstruments = 4;
-  static constexpr std::array<std::size_t, kInstruments> kFirstItem{field::honoscaItem01, field::honosItem01,
-                                                                    field::honos65Item01, field::lsp16Item01};
-  static constexpr std::array<std::size_t, kInstruments> kItems{kHonoscaItems, kHonosItems, kHonos65Items,
-                                                                kLsp16Items};
+  static constexpr std::size_t kInstruments = kInstrumentList.size();
   /// Bit 4 of a row's mark: the row holds a code that no rule of its field accepts (missing
   /// values aside).
   static constexpr std::uint8_t kInvalidMark = 0x10;

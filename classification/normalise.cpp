@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
+
+#include "episode_file/valid_codes.h"
 
 namespace qelvo {
 
@@ -11,12 +12,13 @@ namespace {
 /// What normalisation makes of each half-byte value of one field (see CodeColumns).
 using DigitMap = std::array<std::uint8_t, 16>;
 
-/// Keeps the listed one-digit codes and turns every other value into 9; kMissing and
-/// kNotDigit (a text that is not one digit) are in no list and become 9 too.
-constexpr DigitMap keep(std::string_view codes) {
+/// Keeps the valid codes of field f and turns every other value into 9; kMissing and
+/// kNotDigit (a text that is not one digit) are no valid code and become 9 too.
+constexpr DigitMap keep(std::size_t f) {
   DigitMap map{};
-  for (std::uint8_t& value : map) value = 9;
-  for (char c : codes) map[static_cast<std::size_t>(c - '0')] = static_cast<std::uint8_t>(c - '0');
+  for (std::size_t v = 0; v < map.size(); ++v) {
+    map[v] = (kValidCodeForms[f] >> v & 1u) != 0 ? static_cast<std::uint8_t>(v) : std::uint8_t{9};
+  }
   return map;
 }
 
@@ -26,14 +28,14 @@ constexpr DigitMap kUnchanged = [] {
   return map;
 }();
 constexpr DigitMap kSetting = [] {
-  DigitMap map = keep("13");
+  DigitMap map = keep(field::setting);
   map[3] = 2;
   return map;
 }();
-constexpr DigitMap kAssessmentOnly = keep("12");
-constexpr DigitMap kAgeGroup = keep("123");
-constexpr DigitMap kPhase = keep("1234");
-constexpr DigitMap kMhls = keep("12");
+constexpr DigitMap kAssessmentOnly = keep(field::assessmentonly);
+constexpr DigitMap kAgeGroup = keep(field::ageGroup);
+constexpr DigitMap kPhase = keep(field::phase);
+constexpr DigitMap kMhls = keep(field::mhls);
 
 /// The map of each field 1 to 58 in one stage (index 0 unused).
 using FieldMaps = std::array<const DigitMap*, kFieldCount>;
@@ -69,8 +71,6 @@ FieldMaps codeMaps() {
 
 }  // namespace
 
-std::uint8_t highestItemValue(std::size_t f) { return colnames[f].starts_with("lsp") ? 3 : 4; }
-
 std::array<std::uint8_t, 16> normalisedCodeForms(std::size_t f) { return *codeMaps()[f]; }
 
 void normaliseCodes(GroupingTable& table) { normaliseCodes(table, 0, table.size()); }
@@ -86,8 +86,8 @@ void normaliseItems(GroupingTable& table, std::size_t first, std::size_t count) 
   // a compare does for 16 bytes at a time where a table lookup takes one byte at a time.
   for (std::size_t c = CodeColumns::byteColumnOf(kFirstItemField); c < CodeColumns::kByteColumns; ++c) {
     const std::size_t low = 2 * c + 1;
-    const std::uint8_t lowHighest = low >= kFirstItemField ? highestItemValue(low) : 15;  // 15: no item, kept
-    const std::uint8_t highHighest = highestItemValue(low + 1);
+    const std::uint8_t lowHighest = low >= kFirstItemField ? highestValidCode(low) : 15;  // 15: no item, kept
+    const std::uint8_t highHighest = highestValidCode(low + 1);
     for (std::uint8_t& byte : table.fields.byteColumn(c).subspan(first, count)) {
       const std::uint8_t lowValue = byte & 0x0F;
       const std::uint8_t highValue = byte >> 4;

@@ -21,8 +21,5 @@ void normaliseItems(GroupingTable& table, std::size_t first, std::size_t count);
 /// What stage "normalise codes" makes of each half-byte value of field f (1 to 58); a field
 /// it leaves alone keeps every value. For loops that normalise by table lookups of their own.
 std::array<std::uint8_t, 16> normalisedCodeForms(std::size_t f);
-/// The highest valid value of item field f: stage "normalise items" keeps the values from 0
-/// up to it and makes every other one 9.
-std::uint8_t highestItemValue(std::size_t f);
 
 }  // namespace qelvo

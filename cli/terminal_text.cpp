@@ -1,7 +1,8 @@
 #include "cli/terminal_text.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/one_line_text.h"
 
 namespace qelvo {
 
@@ -52,22 +53,7 @@ int columnsOf(char32_t c) {
 std::string oneLine(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    }
-  }
+  platform::appendOnOneLine(out, text, platform::QuotesInLine::kKept);
   return out;
 }
 
@@ -104,9 +90,9 @@ std::string progressLine(int percent, std::string_view label, int columns) {
   for (std::size_t at = shown.size(); at > 0;) {
     --at;
     if (isContinuationByte(shown[at])) continue;
-    const auto columns = static_cast<std::size_t>(columnsOf(codePointAt(shown, at)));
-    if (kept + columns > keepRoom) break;
-    kept += columns;
+    const auto wide = static_cast<std::size_t>(columnsOf(codePointAt(shown, at)));
+    if (kept + wide > keepRoom) break;
+    kept += wide;
     start = at;
   }
   return line + " ..." + shown.substr(start);

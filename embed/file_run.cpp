@@ -44,7 +44,7 @@ InputContent inputContentOf(const GroupingResult& run) {
   return {run.records.bytesRead(), run.records.contentDigest()};
 }
 
-Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
+Result<platform::FileFacts> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
                                           const std::string& path) {
   try {
     auto memory = std::make_unique<ColumnMemory>();
@@ -114,16 +114,14 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   outcome.info.input = result->input;
   outcome.info.grouped = result->grouped;
   if (request.problems) {
-    Result<WrittenFile> list = problemList ? problemList->finish(&files)
-                                           : writeProblemList(result.value(), problemsPath, request.report, &files);
+    Result<platform::FileFacts> list = problemList ? problemList->finish(&files)
+                                                   : writeProblemList(result.value(), problemsPath, request.report, &files);
     if (!list) {
       outcome.failure = list.error();
       return outcome;
     }
     outcome.problemList = std::move(list.value());
-    const WrittenFile& written = *outcome.problemList;
-    outcome.info.furtherFiles.push_back(
-        {"problems", "Problem list", platform::factsOfFile(written.path, written.bytes, written.sha256, written.writtenAt)});
+    outcome.info.furtherFiles.push_back({"problems", "Problem list", *outcome.problemList});
   }
   if (request.report) {
     if (std::optional<RunError> failure = writeReports(result->summary, outcome.warnings, outcome.info, &files)) {
@@ -135,7 +133,6 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
     outcome.failure = std::move(failure);
     return outcome;
   }
-  if (outcome.problemList) outcome.problemList->writtenAt.clear();
   outcome.result = std::move(result.value());
   return outcome;
 }

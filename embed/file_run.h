@@ -46,7 +46,7 @@ struct FileRunOutcome {
   /// What the reports say about the run itself (its files, start and time).
   ReportInfo info;
   /// The problem list, when it was asked for and written.
-  std::optional<WrittenFile> problemList;
+  std::optional<platform::FileFacts> problemList;
 };
 
 /// What a run read of its input: enough to tell whether the file still holds those bytes.
@@ -60,7 +60,7 @@ InputContent inputContentOf(const GroupingResult& run);
 /// `content`: the file is read and grouped again, no grouped file is written, and the list
 /// goes to `path` as writeProblemList writes it. Fails, naming the file, when it can no longer
 /// be read or no longer holds what the run read.
-Result<WrittenFile> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
+Result<platform::FileFacts> writeProblemListAgain(const std::string& inputPath, const InputContent& content,
                                           const std::string& path);
 
 /// Groups one file: the run, its warnings and, when asked, its problem list and reports,

@@ -14,7 +14,9 @@
 #include "embed/file_run.h"
 #include "episode_file/class_codes.h"
 #include "episode_file/colnames.h"
+#include "episode_file/csv_field.h"
 #include "episode_file/episode_reader.h"
+#include "episode_file/line_breaks.h"
 #include "run/grouping_run.h"
 #include "report/record_explanation.h"
 #include "report/run_report.h"
@@ -164,21 +166,13 @@ void Records::quotedWhereNeeded(std::string_view value) {
   // A text that the reader would split or take for a byte-order mark or UTF-16 at the start
   // of the file goes in double quotes, which the reader takes off again.
   const bool startsFile = csv_.empty();
-  const bool quoted = value.find_first_of(",\"\r\n") != std::string_view::npos ||
-                      (startsFile && static_cast<unsigned char>(value[0]) >= 0xEF);
-  if (!quoted) {
+  if (!needsQuotes(value) && !(startsFile && static_cast<unsigned char>(value[0]) >= 0xEF)) {
     csv_ += value;
     return;
   }
-  csv_ += '"';
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (c == '"') csv_ += '"';
-    csv_ += c;
-    // Counted as the reader counts lines: LF, CR LF or a lone CR.
-    if (c == '\n' || (c == '\r' && (i + 1 == value.size() || value[i + 1] != '\n'))) ++breaksInRecord_;
-  }
-  csv_ += '"';
+  appendQuotedField(value, csv_);
+  // Counted as the reader counts lines.
+  breaksInRecord_ += countLineBreaks(value.data(), value.data() + value.size());
 }
 
 std::string_view Records::integerText(std::int64_t value, NumberText& room) {
@@ -213,13 +207,8 @@ void Records::record(std::span<const std::string_view> values) {
   if (values_ != 0 || values.size() != kFieldsPerRecord) {
     throw std::logic_error("a whole record takes 59 values at the start of a record");
   }
-  // The characters that put a text in double quotes; the first text of all is also quoted
-  // when it could be read as a byte-order mark, so the first record takes the other way.
-  static constexpr std::array<bool, 256> kQuoted = [] {
-    std::array<bool, 256> quoted{};
-    for (const char c : {',', '"', '\r', '\n'}) quoted[static_cast<unsigned char>(c)] = true;
-    return quoted;
-  }();
+  // A text that needs quotes takes the other way; so does the first record, whose first text
+  // is also quoted when it could be read as a byte-order mark.
   const auto valueByValue = [&] {
     for (const std::string_view value : values) text(value);
     endRecord();
@@ -231,9 +220,7 @@ void Records::record(std::span<const std::string_view> values) {
   csv_.resize(start + size);
   char* out = csv_.data() + start;
   for (const std::string_view value : values) {
-    bool quoted = false;
-    for (const char c : value) quoted |= kQuoted[static_cast<unsigned char>(c)];
-    if (quoted) {
+    if (needsQuotes(value)) {
       csv_.resize(start);
       return valueByValue();
     }

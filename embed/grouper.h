@@ -67,9 +67,8 @@ class Records {
   /// A text, exactly as a field of the file would hold it; "" is a missing value.
   void text(std::string_view value) {
     separate();
-    // Most values are one plain character (a code) or none; the rest may need quotes.
-    if (value.size() == 1 && value[0] != ',' && value[0] != '"' && value[0] != '\r' && value[0] != '\n' &&
-        static_cast<unsigned char>(value[0]) < 0x80) {
+    // Most values are one digit (a code) or none; the rest may need quotes.
+    if (value.size() == 1 && value[0] >= '0' && value[0] <= '9') {
       csv_ += value[0];
     } else if (!value.empty()) {
       quotedWhereNeeded(value);

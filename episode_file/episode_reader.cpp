@@ -777,10 +777,11 @@ void EpisodeReader::noteShortRecord(ReadFacts& facts, const char* record, const 
   ++facts.shortRecords;
   if (scan.fields == 1) {
     // A file separated by another character reads as records of one field.
-    const auto recordSize = static_cast<std::size_t>(scan.end - record);
+    const OtherSeparators separators =
+        otherSeparatorsIn(std::string_view(record, static_cast<std::size_t>(scan.end - record)));
     ++facts.singleFieldRecords;
-    if (std::memchr(record, ';', recordSize) != nullptr) ++facts.singleFieldWithSemicolon;
-    if (std::memchr(record, '\t', recordSize) != nullptr) ++facts.singleFieldWithTab;
+    facts.singleFieldWithSemicolon += separators.semicolon ? 1 : 0;
+    facts.singleFieldWithTab += separators.tab ? 1 : 0;
   }
 }
 
@@ -898,10 +899,7 @@ Result<EpisodeFile> EpisodeReader::parse(std::shared_ptr<EpisodeSource> source,
   facts.lastRecordLine = lastRecordLine;
   if (digest) {
     const std::optional<platform::Sha256Digest> sum = digest->finish();
-    if (!sum) {
-      return RunError{name, 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
-                               "failed); repair or reinstall OpenSSL, or run without a report"};
-    }
+    if (!sum) return platform::digestFailed(name);
     file.sha256 = platform::hexText(*sum);
     file.bytesHashed = digest->bytes();
   }

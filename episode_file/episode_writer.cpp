@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "episode_file/csv_field.h"
+#include "episode_file/record_bounds.h"
 #include "platform/column_memory.h"
 #include "platform/platform.h"
 #include "platform/sha256_thread.h"
@@ -82,33 +84,6 @@ void appendVerbatimLine(std::string_view bytes, const ClassCode& code, std::stri
   out.append(lineBreak);
 }
 
-/// The bytes that a field written without quotes cannot hold.
-constexpr std::array<bool, 256> kNeedsQuotes = [] {
-  std::array<bool, 256> needs{};
-  for (const unsigned char c : {',', '"', '\r', '\n'}) needs[c] = true;
-  return needs;
-}();
-
-bool needsQuotes(std::string_view text) {
-  // A byte at a time from a table: fields are short, and a search for any of four bytes
-  // looks for each of them at every byte.
-  return std::any_of(text.begin(), text.end(), [](char c) { return kNeedsQuotes[static_cast<unsigned char>(c)]; });
-}
-
-template <class Text>
-void appendField(std::string_view text, Text& out) {
-  if (!needsQuotes(text)) {
-    out.append(text);
-    return;
-  }
-  out.push_back('"');
-  for (char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
-
 /// Appends the grouped line of a record that is not verbatim: its fields one by one, quoted
 /// where they need it. Out of the way of the verbatim lines, most of a file.
 template <class Text>
@@ -117,7 +92,7 @@ template <class Text>
   const RecordFields fields = record.fields(scratch);
   for (std::size_t i = 0; i < kFieldCount; ++i) {
     if (i != 0) out.push_back(',');
-    if (fields[i]) appendField(*fields[i], out);
+    if (fields[i]) appendCsvField(*fields[i], out);
   }
   out.push_back(',');
   out.append(code.view());
@@ -129,26 +104,13 @@ template <class Text>
 /// quotes inside doubled, as they must be), no unquoted field holds a quote, and there are
 /// at most kFieldCount fields. 0 otherwise.
 std::size_t fieldsWrittenAsRead(std::string_view bytes) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  for (std::size_t fields = 1; fields <= kFieldCount; ++fields) {
-    if (p < end && *p == '"') {
-      const char* const q = closingQuote(p + 1, end);
-      if (q == nullptr) return 0;
-      // Unless its value holds a byte that needs quotes (a doubled quote among them), the
-      // field is written without them.
-      if (!needsQuotes(std::string_view(p + 1, static_cast<std::size_t>(q - (p + 1))))) return 0;
-      p = q + 1;
-      if (p < end && *p != ',') return 0;  // text after the closing quote
-    } else {
-      for (; p < end && *p != ','; ++p) {
-        if (*p == '"') return 0;  // a quote in an unquoted field: written quoted
-      }
-    }
-    if (p == end) return fields;
-    ++p;  // the comma
-  }
-  return 0;
+  const FieldWalk walk = walkFields(bytes, [fields = std::size_t{0}](std::string_view text, bool quoted) mutable {
+    if (++fields > kFieldCount) return false;
+    // Unless its value holds a byte that needs quotes (a doubled quote among them), a quoted
+    // field is written without them; an unquoted field that holds a quote is written quoted.
+    return quoted ? needsQuotes(text) : text.find('"') == std::string_view::npos;
+  });
+  return walk.whole ? walk.fields : 0;
 }
 
 /// Appends the grouped line of a record of `fields` fields (at most kFieldCount), each of
@@ -177,9 +139,8 @@ template <class Text>
   }
   // A record whose fields are written as they were read (most records that are not
   // verbatim) keeps its bytes; the others are written field by field.
-  const std::size_t fields = bytes.find('"') == std::string_view::npos
-                                 ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), ',')) + 1
-                                 : fieldsWrittenAsRead(bytes);
+  const std::size_t fields =
+      bytes.find('"') == std::string_view::npos ? fieldsOfRecord(bytes) : fieldsWrittenAsRead(bytes);
   if (fields != 0 && fields <= kFieldCount) return appendPaddedLine(bytes, fields, code, lineBreak, out);
   appendRebuiltLine(record, code, lineBreak, scratch, out);
 }
@@ -226,7 +187,7 @@ std::optional<RunError> appendGroupedLines(const EpisodeTable& records, std::spa
 
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath, std::pmr::memory_resource& memory,
-                                         WrittenDigest* digest, RecordVisitor* visitor, platform::FileSet* set) {
+                                         platform::FileFacts* digest, RecordVisitor* visitor, platform::FileSet* set) {
   Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(outputPath);
   if (!file) return file.error();
   platform::AtomicFile& target = *file.value();
@@ -259,17 +220,22 @@ std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<
     // Before the file takes its name: a file whose digest failed is not left behind.
     sha256->hand(out.data(), out.size());
     const std::optional<platform::Sha256Digest> sum = sha256->finish();
-    if (!sum) {
-      return RunError{outputPath, 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
-                                     "failed); repair or reinstall OpenSSL, or run without a report"};
-    }
+    if (!sum) return platform::digestFailed(outputPath);
+    digest->path = outputPath;
     digest->sha256 = platform::hexText(*sum);
     digest->bytes = sha256->bytes();
   }
-  if (set == nullptr) return target.commit();
-  // Complete on the disk now, so that a full disk is told of this file, before the others.
+  if (set == nullptr) {
+    if (std::optional<RunError> failure = target.commit()) return failure;
+    if (digest != nullptr) *digest = platform::factsOfFile(outputPath, digest->bytes, std::move(digest->sha256));
+    return std::nullopt;
+  }
+  // Complete on the disk now, so that a full disk is told of this file, before the others;
+  // its facts from where it waits for its name.
   if (std::optional<RunError> failure = target.finish()) return failure;
-  if (digest != nullptr) digest->writtenAt = target.temporaryPath();
+  if (digest != nullptr) {
+    *digest = platform::factsOfFile(outputPath, digest->bytes, std::move(digest->sha256), target.temporaryPath());
+  }
   set->add(std::move(file.value()));
   return std::nullopt;
 }

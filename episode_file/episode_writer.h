@@ -9,6 +9,7 @@
 #include "episode_file/class_code.h"
 #include "episode_file/episode_table.h"
 #include "platform/column_memory.h"
+#include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
 
@@ -33,25 +34,18 @@ class RecordVisitor {
   virtual void end() = 0;
 };
 
-/// The SHA-256 (hexadecimal) of the bytes of a file as they were written, and their number.
-struct WrittenDigest {
-  std::string sha256;
-  std::uint64_t bytes = 0;
-  /// Where the file waits for its name while it is one of a set not yet named.
-  std::filesystem::path writtenAt;
-};
-
 /// Writes the grouped file to `outputPath` (UTF-8). The file appears complete or not at
 /// all: it is written to a temporary file in the same folder and renamed over the output
 /// path at the end; an existing file there is replaced only then. Fails, writing nothing,
 /// also when the episode file has changed since it was read. The writer's blocks come from
 /// `memory`. With `digest`, the bytes are hashed as they are written, on a second thread,
-/// and their digest goes there. With `visitor`, every record is shown to it on the way.
-/// With `set`, the file joins that set, complete, to take its name with the others.
+/// and the file's facts go there (FileFacts, as factsOfFile gives them). With `visitor`,
+/// every record is shown to it on the way. With `set`, the file joins that set, complete,
+/// to take its name with the others.
 std::optional<RunError> writeGroupedFile(const EpisodeTable& records, std::span<const ClassCode> codes,
                                          const std::string& outputPath,
                                          std::pmr::memory_resource& memory = ColumnMemory::system(),
-                                         WrittenDigest* digest = nullptr, RecordVisitor* visitor = nullptr,
+                                         platform::FileFacts* digest = nullptr, RecordVisitor* visitor = nullptr,
                                          platform::FileSet* set = nullptr);
 
 }  // namespace qelvo

@@ -51,14 +51,11 @@ inline constexpr FieldRules kFieldRules = [] {
 
 /// The tally of each field (see InvalidTexts::tallyOf): the coded fields, 1 to 5, have one
 /// each, 0 to 4; the items of each instrument share one, 5 to 8.
+inline constexpr std::size_t kFieldTallies = kFirstItemField - kFirstCodedField;
 inline constexpr std::array<std::uint8_t, kFieldCount> kTallyOfField = [] {
   std::array<std::uint8_t, kFieldCount> tallies{};
   for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
-    std::size_t t = f - kFirstCodedField;
-    if (f >= kFirstItemField) t = 5;
-    if (f >= field::honosItem01) t = 6;
-    if (f >= field::honos65Item01) t = 7;
-    if (f >= field::lsp16Item01) t = 8;
+    const std::size_t t = f < kFirstItemField ? f - kFirstCodedField : kFieldTallies + instrumentOfItem(f);
     tallies[f] = static_cast<std::uint8_t>(t);
   }
   return tallies;
@@ -83,8 +80,8 @@ class InvalidTexts {
 
   /// Tallies 0 to 4 are the coded fields (setting to mhls), 5 to 8 the instruments
   /// (HoNOSCA, HoNOS, HoNOS 65+, LSP-16).
-  static constexpr std::size_t kTallies = 9;
-  static constexpr std::size_t kFirstInstrumentTally = 5;
+  static constexpr std::size_t kTallies = kFieldTallies + kInstrumentList.size();
+  static constexpr std::size_t kFirstInstrumentTally = kFieldTallies;
   /// The tally of field f (1 to 58).
   static constexpr std::size_t tallyOf(std::size_t f) { return kTallyOfField[f]; }
 

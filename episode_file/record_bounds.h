@@ -2,6 +2,7 @@
 // Where fields and records end in a buffer whose data is followed by line-break padding
 // (a block of the file), shared by the reader and by the record walk so that both always
 // agree on where a record ends.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -92,6 +93,64 @@ inline const char* quotedRecordEnd(const char* start, const char* end) {
     if (*p != ',') return p;
     ++p;
   }
+}
+
+/// What walkFields saw: the fields it walked, and whether it walked the whole record (no
+/// call stopped it, and no quoted field lacked its closing quote or had text after it).
+struct FieldWalk {
+  std::size_t fields = 0;
+  bool whole = true;
+};
+
+/// Walks the fields of a record (its bytes, without its line break) as the reader splits
+/// them: a field that starts with a double quote runs to its closing quote, commas inside
+/// being text; in any other field a double quote is text. Calls `field(text, quoted)` for
+/// each field in turn, `text` being its bytes inside its quotes (doubled quotes as they
+/// stand) or its bytes; a call that returns false stops the walk. A quoted field without its
+/// closing quote, or with text after it, ends the walk there (the reader refuses such a file).
+template <class Field>
+inline FieldWalk walkFields(std::string_view record, Field&& field) {
+  const char* p = record.data();
+  const char* const end = p + record.size();
+  FieldWalk walk;
+  for (;;) {
+    ++walk.fields;
+    if (p < end && *p == '"') {
+      const char* const quote = closingQuote(p + 1, end);
+      if (quote == nullptr) return {walk.fields, false};
+      if (!field(std::string_view(p + 1, static_cast<std::size_t>(quote - (p + 1))), true)) {
+        return {walk.fields, false};
+      }
+      p = quote + 1;
+      if (p < end && *p != ',') return {walk.fields, false};
+    } else {
+      const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
+      const char* const fieldEnd = comma != nullptr ? comma : end;
+      if (!field(std::string_view(p, static_cast<std::size_t>(fieldEnd - p)), false)) return {walk.fields, false};
+      p = fieldEnd;
+    }
+    if (p == end) return walk;
+    ++p;  // the comma
+  }
+}
+
+/// The number of fields of a record (its bytes, without its line break) as the reader counts
+/// them (see walkFields).
+inline std::size_t fieldsOfRecord(std::string_view record) {
+  if (std::memchr(record.data(), '"', record.size()) == nullptr) {
+    return static_cast<std::size_t>(std::count(record.begin(), record.end(), ',')) + 1;
+  }
+  return walkFields(record, [](std::string_view, bool) { return true; }).fields;
+}
+
+/// The separators other than a comma that a record holds: a record of one field that holds
+/// semicolons or tabs comes from a file whose fields they separate.
+struct OtherSeparators {
+  bool semicolon = false;
+  bool tab = false;
+};
+inline OtherSeparators otherSeparatorsIn(std::string_view record) {
+  return {record.find(';') != std::string_view::npos, record.find('\t') != std::string_view::npos};
 }
 
 /// The first CR or LF at or after `p`. Reads up to 63 bytes past it, which the padding

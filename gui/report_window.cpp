@@ -183,7 +183,7 @@ void ReportWindow::saveProblemList() {
   if (chosen.isEmpty()) return;
   // The input is read and grouped again: a moment for a large file.
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const Result<WrittenFile> written = writeProblemListAgain(info.inputPath, run_->input, chosen.toStdString());
+  const Result<platform::FileFacts> written = writeProblemListAgain(info.inputPath, run_->input, chosen.toStdString());
   QApplication::restoreOverrideCursor();
   if (!written) {
     savedLabel->clear();

@@ -1,6 +1,7 @@
 #pragma once
 // What names a file beyond doubt in a run's report, so that a person can check later that
-// a file is the one the run read or wrote (sha256sum gives the same digest).
+// a file is the one the run read or wrote (sha256sum gives the same digest). The writers of
+// the grouped file and the problem list give their files' path, bytes and digest in it too.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +10,8 @@
 namespace qelvo::platform {
 
 struct FileFacts {
-  /// Absolute, in the system's form (UTF-8).
+  /// Absolute, in the system's form (UTF-8); as the run named the file until factsOfFile
+  /// has made it absolute.
   std::string path;
   /// The bytes the digest is of.
   std::uint64_t bytes = 0;

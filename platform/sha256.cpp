@@ -19,6 +19,11 @@
 
 namespace qelvo::platform {
 
+RunError digestFailed(std::string file) {
+  return RunError{std::move(file), 0, "its SHA-256 digest could not be taken (the system's cryptographic library "
+                                      "failed); repair or reinstall OpenSSL, or run without a report"};
+}
+
 std::string hexText(const Sha256Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string text;

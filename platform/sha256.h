@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/run_error.h"
+
 namespace qelvo::platform {
 
 /// The 32 bytes of a SHA-256 digest.
@@ -14,6 +16,10 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 
 /// The digest as 64 lower-case hexadecimal digits, as sha256sum prints it.
 std::string hexText(const Sha256Digest& digest);
+
+/// The failure of a run whose digest of `file` (the file read or one written) could not be
+/// taken: one wording wherever the digest is taken.
+RunError digestFailed(std::string file);
 
 /// A SHA-256 digest taken piece by piece.
 class Sha256 {

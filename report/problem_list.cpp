@@ -19,8 +19,10 @@
 #include "classification/weight_table.h"
 #include "episode_file/byte_masks.h"
 #include "episode_file/colnames.h"
+#include "episode_file/csv_field.h"
 #include "episode_file/grouped_file_name.h"
 #include "episode_file/record_bounds.h"
+#include "episode_file/valid_codes.h"
 #include "platform/job_thread.h"
 #include "platform/platform.h"
 #include "platform/sha256.h"
@@ -45,14 +47,6 @@ constexpr std::size_t kQuotedValueBytes = 40;
 
 /// The list's bytes on their way to the file: every byte passes through flush().
 class CsvOut {
-  /// The bytes that put a field in quotes.
-  static constexpr std::array<bool, 256> kQuoted = [] {
-    std::array<bool, 256> quoted{};
-    for (std::size_t byte = 0; byte < 0x20; ++byte) quoted[byte] = true;
-    quoted[','] = quoted['"'] = quoted[0x7F] = true;
-    return quoted;
-  }();
-
  public:
   /// With `digest`, every byte written is hashed on its way out.
   CsvOut(platform::AtomicFile& file, bool digest) : file_(file) {
@@ -63,22 +57,7 @@ class CsvOut {
   void raw(std::string_view bytes) { buffer_ += bytes; }
   /// One field, in double quotes when it holds a separator, a quote, a line break or any
   /// other control character (NUL included), its quotes doubled.
-  void field(std::string_view value) {
-    const bool quoted =
-        std::any_of(value.begin(), value.end(), [](char c) { return kQuoted[static_cast<unsigned char>(c)]; });
-    if (!quoted) {
-      buffer_ += value;
-      return;
-    }
-    buffer_ += '"';
-    for (std::size_t quote = value.find('"'); quote != std::string_view::npos; quote = value.find('"')) {
-      buffer_ += value.substr(0, quote + 1);
-      buffer_ += '"';
-      value.remove_prefix(quote + 1);
-    }
-    buffer_ += value;
-    buffer_ += '"';
-  }
+  void field(std::string_view value) { appendCsvField(value, buffer_, kCsvSeparatorAndControlBytes); }
   void number(std::uint64_t value) {
     char digits[20];
     buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
@@ -144,8 +123,8 @@ std::string listed(const std::vector<std::string>& items) {
 /// "0 to 4".
 std::string codesOf(std::size_t f) {
   std::vector<int> digits;
-  for (std::uint8_t d = 0; d <= 9; ++d) {
-    if (isValidCodeForm(f, d)) digits.push_back(d);
+  for (int d = 0; d <= 9; ++d) {
+    if ((kValidCodeForms[f] >> d & 1u) != 0) digits.push_back(d);
   }
   const bool run = digits.size() >= 4 && digits.back() - digits.front() + 1 == static_cast<int>(digits.size());
   if (run) return std::to_string(digits.front()) + " to " + std::to_string(digits.back());
@@ -153,31 +132,6 @@ std::string codesOf(std::size_t f) {
   for (const int d : digits) texts.push_back(std::to_string(d));
   return listed(texts);
 }
-
-/// The number of fields of a record (its bytes without the line break), as the reader
-/// counts them: commas outside quoted fields, plus one.
-std::size_t fieldsIn(std::string_view record) {
-  const char* p = record.data();
-  const char* const end = p + record.size();
-  std::size_t fields = 1;
-  while (p < end) {
-    if (*p == '"') {
-      const char* const quote = closingQuote(p + 1, end);
-      if (quote == nullptr) break;
-      p = quote + 1;
-      if (p == end || *p != ',') break;
-    } else {
-      p = std::find(p, end, ',');
-      if (p == end) break;
-    }
-    ++fields;
-    ++p;
-  }
-  return fields;
-}
-
-constexpr std::array<std::string_view, FieldQuality::kInstruments> kInstrumentNames{"HoNOSCA", "HoNOS", "HoNOS 65+",
-                                                                                   "LSP-16"};
 
 /// Whether a class code holds the letter Z: not grouped, or no complexity letter. A loop
 /// over its few bytes, where a search would call the library for each record.
@@ -325,8 +279,8 @@ class ProblemWriter {
     const std::uint8_t instrument = table_.itemVectorSource[r];
     bool incomplete = false;
     if (lettered && !steps.invalid && baseCodeCase(steps) == BaseCodeCase::kRatingIncomplete) {
-      for (std::size_t i = 0; i < FieldQuality::kItems[instrument]; ++i) {
-        incomplete |= raw_.digit(FieldQuality::kFirstItem[instrument] + i, r) != CodeColumns::kMissing;  // rated
+      for (std::size_t i = 0; i < kInstrumentList[instrument].items; ++i) {
+        incomplete |= raw_.digit(kInstrumentList[instrument].firstItem + i, r) != CodeColumns::kMissing;  // rated
       }
     }
     if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete) return;
@@ -376,8 +330,8 @@ class ProblemWriter {
       write({colnames[f], value, f < kFirstItemField ? problem::kInvalidCode : problem::kInvalidItem, detail_});
     }
     if (steps.invalid) {
-      const bool setting = validForms_[field::setting] >> raw_.digit(field::setting, r) & 1u;
-      const bool ageGroup = validForms_[field::ageGroup] >> raw_.digit(field::ageGroup, r) & 1u;
+      const bool setting = kValidCodeForms[field::setting] >> raw_.digit(field::setting, r) & 1u;
+      const bool ageGroup = kValidCodeForms[field::ageGroup] >> raw_.digit(field::ageGroup, r) & 1u;
       std::string detail = "graded " + std::string(code.view()) + ": ";
       if (!setting && !ageGroup) {
         detail += "neither the setting (" + valueOf(field::setting) + ") nor the age group (" +
@@ -394,8 +348,8 @@ class ProblemWriter {
       std::array<std::size_t, kMostItems> notValid{};
       std::size_t missingCount = 0;
       std::size_t notValidCount = 0;
-      for (std::size_t i = 0; i < FieldQuality::kItems[instrument]; ++i) {
-        const std::size_t f = FieldQuality::kFirstItem[instrument] + i;
+      for (std::size_t i = 0; i < kInstrumentList[instrument].items; ++i) {
+        const std::size_t f = kInstrumentList[instrument].firstItem + i;
         if (raw_.digit(f, r) == CodeColumns::kMissing) {
           missing[missingCount++] = f;
         } else if ((at.invalidFields >> f & 1u) != 0) {
@@ -405,7 +359,7 @@ class ProblemWriter {
       detail_.assign("graded ");
       detail_ += code.view();
       detail_ += ": the ";
-      detail_ += kInstrumentNames[instrument];
+      detail_ += kInstrumentList[instrument].name;
       detail_ += " rating of age group ";
       detail_ += row.ageGroup;
       detail_ += " is incomplete: ";
@@ -435,14 +389,11 @@ class ProblemWriter {
   }
 
   static std::string shortRecordDetail(const EpisodeRecord& record, std::size_t fields) {
-    const std::size_t lacked = kFieldCount - fields;
-    std::string detail = "the record has " + std::to_string(fields) + (fields == 1 ? " field" : " fields") +
-                         " of 59; the " + std::to_string(lacked) + (lacked == 1 ? " field" : " fields") +
-                         " it lacks are missing values";
+    std::string detail = shortRecordSentence(fields);
     if (fields == 1) {
-      const std::string_view bytes = record.bytes();
-      if (bytes.find(';') != std::string_view::npos) detail += " (its fields seem separated by semicolons)";
-      else if (bytes.find('\t') != std::string_view::npos) detail += " (its fields seem separated by tabs)";
+      const OtherSeparators separators = otherSeparatorsIn(record.bytes());
+      if (separators.semicolon) detail += " (its fields seem separated by semicolons)";
+      else if (separators.tab) detail += " (its fields seem separated by tabs)";
     }
     return detail;
   }
@@ -466,21 +417,14 @@ class ProblemWriter {
 
   /// Whether code form `form` of field f is a valid code or nothing.
   [[nodiscard]] bool isValidOrMissing(std::size_t f, std::uint8_t form) const {
-    return form == CodeColumns::kMissing || (validForms_[f] >> form & 1u) != 0;
+    return form == CodeColumns::kMissing || (kValidCodeForms[f] >> form & 1u) != 0;
   }
 
-  static constexpr std::size_t kMostItems = *std::max_element(FieldQuality::kItems.begin(), FieldQuality::kItems.end());
+  static constexpr std::size_t kMostItems =
+      std::max_element(kInstrumentList.begin(), kInstrumentList.end(), [](const Instrument& a, const Instrument& b) {
+        return a.items < b.items;
+      })->items;
 
-  /// The valid code forms of each field, a bit each (isValidCodeForm).
-  const std::array<std::uint16_t, kFieldCount> validForms_ = [] {
-    std::array<std::uint16_t, kFieldCount> forms{};
-    for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) {
-      for (std::uint8_t v = 0; v < 16; ++v) {
-        forms[f] = static_cast<std::uint16_t>(forms[f] | isValidCodeForm(f, v) << v);
-      }
-    }
-    return forms;
-  }();
   const std::array<std::string, kFieldCount> codes_ = [] {
     std::array<std::string, kFieldCount> codes;
     for (std::size_t f = kFirstCodedField; f < kFieldCount; ++f) codes[f] = codesOf(f);
@@ -617,7 +561,7 @@ void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeReco
   State& state = *state_;
   if (state.failure) return;
   const std::span<const std::uint64_t> idLines = state.repeats.linesOfIdOf(index);
-  const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsIn(record.bytes()) : kFieldCount;
+  const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsOfRecord(record.bytes()) : kFieldCount;
   const bool mayHaveProblems = state.marks == nullptr || fields < kFieldCount || !idLines.empty() ||
                                (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
                                hasLetterZ(state.codes[index]);
@@ -638,34 +582,35 @@ void ProblemList::end() {
   state.ended = true;
 }
 
-Result<WrittenFile> ProblemList::finish(platform::FileSet* set) {
+Result<platform::FileFacts> ProblemList::finish(platform::FileSet* set) {
   State& state = *state_;
   if (state.failure) return *state.failure;
   if (!state.ended) return RunError{state.path, 0, "the problem list was not finished; run again"};
   if (state.workFailure) return *state.workFailure;
   // A refused write is kept by the file, and reported by commit.
   state.out->flush();
-  WrittenFile written{state.path, state.out->bytes(), {}};
+  platform::FileFacts written;
+  written.path = state.path;
+  written.bytes = state.out->bytes();
   if (state.out->hashed()) {
     const std::optional<platform::Sha256Digest> digest = state.out->digest();
-    if (!digest) {
-      return RunError{state.path, 0, "the problem list's SHA-256 digest could not be taken (the system's cryptographic "
-                                     "library failed); install the grouper again, then run again"};
-    }
+    if (!digest) return platform::digestFailed(state.path);
     written.sha256 = platform::hexText(*digest);
   }
-  if (set != nullptr) {
-    if (std::optional<RunError> failure = state.file->finish()) return *failure;
-    written.writtenAt = state.file->temporaryPath();
-    set->add(std::move(state.file));
-  } else if (std::optional<RunError> failure = state.file->commit()) {
-    return *failure;
+  if (set == nullptr) {
+    if (std::optional<RunError> failure = state.file->commit()) return *failure;
+    return written;
   }
+  // Complete on the disk now, so that a full disk is told of this file; its facts from where
+  // it waits for its name.
+  if (std::optional<RunError> failure = state.file->finish()) return *failure;
+  written = platform::factsOfFile(written.path, written.bytes, std::move(written.sha256), state.file->temporaryPath());
+  set->add(std::move(state.file));
   return written;
 }
 
-Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path, bool digest,
-                                     platform::FileSet* set) {
+Result<platform::FileFacts> writeProblemList(const GroupingResult& run, const std::string& path, bool digest,
+                                             platform::FileSet* set) {
   ProblemList list(run, path, digest);
   EpisodeTable::Walk walk = run.records.walk();
   // Stopped early by a refused write, the walk has not reached the end: finish reports it.

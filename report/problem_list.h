@@ -9,22 +9,12 @@
 #include <string_view>
 
 #include "episode_file/episode_writer.h"
+#include "platform/file_facts.h"
 #include "platform/platform.h"
 #include "platform/run_error.h"
 #include "run/grouping_run.h"
 
 namespace qelvo {
-
-/// A file that a run wrote: where, how many bytes it holds, and their SHA-256 (64
-/// lower-case hexadecimal digits, as sha256sum prints it).
-struct WrittenFile {
-  std::string path;
-  std::uint64_t bytes = 0;
-  std::string sha256;  // empty when no digest was asked for
-  /// Where the file waits for its name while it is one of a set not yet named (empty when
-  /// it has its name).
-  std::filesystem::path writtenAt;
-};
 
 /// The codes of the `problem` column, one per kind of problem.
 namespace problem {
@@ -65,8 +55,9 @@ class ProblemList final : public RecordVisitor {
   /// True once something failed; the records still to come are passed over.
   [[nodiscard]] bool failed() const;
   /// After end(): the list takes its name, or with `set` joins that set of files to take it
-  /// with them; what was written, or the first failure.
-  Result<WrittenFile> finish(platform::FileSet* set = nullptr);
+  /// with them; what was written (in a set, with its absolute path and modification time),
+  /// or the first failure.
+  Result<platform::FileFacts> finish(platform::FileSet* set = nullptr);
 
  private:
   struct State;
@@ -79,7 +70,7 @@ class ProblemList final : public RecordVisitor {
 /// list goes out as it is made, so that its size never lies whole in memory. The list is
 /// written to a temporary file beside `path`, which takes its name only once complete; a
 /// failure names the file concerned and what to do, and leaves nothing behind.
-Result<WrittenFile> writeProblemList(const GroupingResult& run, const std::string& path, bool digest = true,
-                                     platform::FileSet* set = nullptr);
+Result<platform::FileFacts> writeProblemList(const GroupingResult& run, const std::string& path, bool digest = true,
+                                             platform::FileSet* set = nullptr);
 
 }  // namespace qelvo

@@ -9,6 +9,8 @@
 #include "classification/normalise.h"
 #include "classification/record_measures.h"
 #include "episode_file/line_breaks.h"
+#include "episode_file/record_bounds.h"
+#include "episode_file/valid_codes.h"
 #include "report/number_format.h"
 #include "report/report_text.h"
 
@@ -103,14 +105,10 @@ RecordExplanation explainRecord(const CodeColumns& codes, const RecordAtLine& at
   RecordExplanation e;
   e.line = at.line;
   e.index = at.index;
-  bool quoted = false;
-  e.fieldsInRecord = 1;
-  for (const char c : at.record->bytes()) {
-    if (c == '"') quoted = !quoted;  // a doubled quote inside quotes toggles twice
-    if (c == ',' && !quoted) ++e.fieldsInRecord;
-    e.holdsSemicolon |= c == ';';
-    e.holdsTab |= c == '\t';
-  }
+  e.fieldsInRecord = fieldsOfRecord(at.record->bytes());
+  const OtherSeparators separators = otherSeparatorsIn(at.record->bytes());
+  e.holdsSemicolon = separators.semicolon;
+  e.holdsTab = separators.tab;
   std::string scratch;
   const RecordFields asRead = at.record->fields(scratch);
   for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -207,16 +205,8 @@ std::string unmet(const std::array<StepCondition, N>& conditions) {
   return text;
 }
 
-struct Instrument {
-  std::string_view name;
-  std::size_t firstField;
-  std::size_t items;
-};
-
-Instrument instrumentOf(std::uint8_t source) {
-  if (source == GroupingTable::kHonoscaVector) return {"HoNOSCA", field::honoscaItem01, 13};
-  if (source == GroupingTable::kHonosVector) return {"HoNOS", field::honosItem01, 12};
-  return {"HoNOS 65+", field::honos65Item01, 12};
+const Instrument& instrumentOf(std::uint8_t source) {
+  return kInstrumentList[std::min<std::size_t>(source, GroupingTable::kHonos65Vector)];
 }
 
 std::string groupingStatusText(std::uint8_t status) {
@@ -231,21 +221,30 @@ std::string honosStatusText(OptionalStatus status) {
   const std::string n = std::to_string(status.value());
   switch (status.value()) {
     case 0: return n + " (the age group's instrument has every item valid)";
-    case 1: return n + " (HoNOSCA incomplete: age group 1 needs all 13 items valid)";
-    case 2: return n + " (HoNOS incomplete: age group 2 needs all 12 items valid)";
-    case 3: return n + " (HoNOS 65+ incomplete: age group 3 needs all 12 items valid)";
+    case 1:
+    case 2:
+    case 3: {
+      // Status s: age group s's instrument, item vector source s - 1, is incomplete.
+      const Instrument& instrument = instrumentOf(static_cast<std::uint8_t>(status.value() - 1));
+      return n + " (" + std::string(instrument.name) + " incomplete: age group " + n + " needs all " +
+             std::to_string(instrument.items) + " items valid)";
+    }
     case 9: return n + " (phase not recognised: no complexity comparison)";
     default: return n;
   }
 }
 
 std::string lsp16StatusText(std::uint8_t status) {
-  return std::to_string(status) +
-         (status == 0 ? " (all 16 LSP-16 items valid)" : " (at least one LSP-16 item not valid)");
+  const Instrument& lsp16 = kInstrumentList.back();
+  return std::to_string(status) + (status == 0 ? " (all " + std::to_string(lsp16.items) + " " +
+                                                     std::string(lsp16.name) + " items valid)"
+                                               : " (at least one " + std::string(lsp16.name) + " item not valid)");
 }
 
-std::string countText(std::uint8_t count, std::size_t of, std::string_view instrument) {
-  return std::to_string(count) + " (valid " + std::string(instrument) + " items, of " + std::to_string(of) + ")";
+std::string countText(std::uint8_t count, std::uint8_t source) {
+  const Instrument& instrument = instrumentOf(source);
+  return std::to_string(count) + " (valid " + std::string(instrument.name) + " items, of " +
+         std::to_string(instrument.items) + ")";
 }
 
 /// What a reader of a record of fewer fields than 59 should know first.
@@ -257,8 +256,9 @@ std::string shapeOfRecord(const RecordExplanation& e) {
            "), so every field after the first is missing. Save the file as comma-separated CSV and group it "
            "again.\n";
   }
-  return "The record has " + std::to_string(e.fieldsInRecord) + (e.fieldsInRecord == 1 ? " field" : " fields") +
-         " of 59; the fields it lacks are missing values.\n";
+  std::string sentence = shortRecordSentence(e.fieldsInRecord);
+  sentence[0] = 'T';
+  return sentence + ".\n";
 }
 
 /// Why a key field holds no code, for a record that lacks it or has one field.
@@ -293,14 +293,14 @@ std::string formatExplanation(const RecordExplanation& e) {
 
   out += "\n3. Record measures\n";
   out += item("groupingStatus", groupingStatusText(e.groupingStatus));
-  out += item("honoscaCount", countText(e.honoscaCount, 13, "HoNOSCA"));
-  out += item("honosCount", countText(e.honosCount, 12, "HoNOS"));
-  out += item("honos65Count", countText(e.honos65Count, 12, "HoNOS 65+"));
+  out += item("honoscaCount", countText(e.honoscaCount, GroupingTable::kHonoscaVector));
+  out += item("honosCount", countText(e.honosCount, GroupingTable::kHonosVector));
+  out += item("honos65Count", countText(e.honos65Count, GroupingTable::kHonos65Vector));
   out += item("honosComplexityStatus", honosStatusText(e.honosComplexityStatus));
   out += item("lsp16ComplexityScore", std::to_string(e.lsp16ComplexityScore) + " (the sum of the valid LSP-16 items)");
   out += item("lsp16ComplexityStatus", lsp16StatusText(e.lsp16ComplexityStatus));
 
-  const Instrument instrument = instrumentOf(e.itemVectorSource);
+  const Instrument& instrument = instrumentOf(e.itemVectorSource);
   if (e.weightRow) {
     const WeightRow& w = *e.weightRow;
     out += "\n4. Weight row: setting " + std::string(w.setting.view()) + ", phase " + std::string(w.phase.view()) +

@@ -53,7 +53,7 @@ struct RecordExplanation {
   std::uint64_t line = 0;
   std::size_t index = 0;  // 0-based position among the file's records
   std::array<FieldExplanation, kFieldCount> fields;
-  /// How many fields the record has as written (commas outside quotes, plus one); a record
+  /// How many fields the record has as the reader counts them (fieldsOfRecord); a record
   /// of fewer than 59 lacks the rest. One field that holds semicolons or tabs is a record of
   /// a file separated by them.
   std::size_t fieldsInRecord = 0;

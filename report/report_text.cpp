@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "episode_file/colnames.h"
+#include "platform/one_line_text.h"
+
 namespace qelvo {
 
 namespace {
@@ -203,27 +206,16 @@ std::string htmlFileText(std::string_view text, std::size_t limit) {
 }
 
 std::string quotedOnOneLine(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          const auto byte = static_cast<unsigned char>(c);
-          out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0x0F];
-        } else {
-          out += c;
-        }
-    }
-  }
+  platform::appendOnOneLine(out, text, platform::QuotesInLine::kEscaped);
   return out + '"';
+}
+
+std::string shortRecordSentence(std::size_t fields) {
+  const std::size_t lacked = fields < kFieldCount ? kFieldCount - fields : 0;
+  return "the record has " + std::to_string(fields) + (fields == 1 ? " field" : " fields") + " of " +
+         std::to_string(kFieldCount) + "; the " + std::to_string(lacked) +
+         (lacked == 1 ? " field it lacks is a missing value" : " fields it lacks are missing values");
 }
 
 }  // namespace qelvo

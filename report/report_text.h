@@ -45,4 +45,8 @@ std::string htmlText(std::string_view text);
 /// but longer than `limit` parts (a mark counts one), it is cut there and ends in "…".
 std::string htmlFileText(std::string_view text, std::size_t limit);
 
+/// What a record of `fields` fields (fewer than 59) is, for a sentence: "the record has 5
+/// fields of 59; the 54 fields it lacks are missing values".
+std::string shortRecordSentence(std::size_t fields);
+
 }  // namespace qelvo

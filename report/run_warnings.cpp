@@ -81,7 +81,7 @@ std::vector<RunWarning> warningsOf(const RunSummary& summary) {
     cause(summary.ungroupedAgeGroup, "ageGroup not recognised");
     cause(summary.ungroupedBoth, "both not recognised");
     warnings.push_back({"mostlyUngrouped", std::to_string(ungrouped) + " of " + plural(records, "record", "records") +
-                                               " were graded \"999Z\" (" + causes +
+                                               (ungrouped == 1 ? " was" : " were") + " graded \"999Z\" (" + causes +
                                                "); check the setting and ageGroup fields (fields 2 and 4) of the "
                                                "extract"});
   }

@@ -139,17 +139,14 @@ Result<GroupingResult> performStages(const RunRequest& request) {
 
   // 13. write file
   if (request.stop.stop_requested()) return stoppedError(request);
-  WrittenDigest written;
+  platform::FileFacts written;
   RecordVisitor* const visitor = request.visitWhileWriting ? request.visitWhileWriting(result.value()) : nullptr;
   if (std::optional<RunError> failure = writeGroupedFile(result->records, result->qelvov11, request.outputPath,
                                                          *result->memory, request.fileDigests ? &written : nullptr,
                                                          visitor, request.files)) {
     return *failure;
   }
-  if (request.fileDigests) {
-    result->grouped =
-        platform::factsOfFile(request.outputPath, written.bytes, std::move(written.sha256), written.writtenAt);
-  }
+  if (request.fileDigests) result->grouped = std::move(written);
   report(request, percentAfter(12));
   return result;
 }

@@ -7,13 +7,11 @@
 
 #include "classification/normalise.h"
 #include "episode_file/class_codes.h"
+#include "episode_file/valid_codes.h"
 
 namespace qelvo {
 
 namespace {
-
-constexpr std::array<std::string_view, FieldQuality::kInstruments> kInstrumentNames{"HoNOSCA", "HoNOS", "HoNOS 65+",
-                                                                                    "LSP-16"};
 
 #ifdef QELVO_WITHOUT_SUMMARY
 // A build for measuring what the summary costs: the stages' own work only.
@@ -234,15 +232,15 @@ std::vector<TextCount> SummaryCounter::topInvalidTexts(std::size_t tally) {
 }
 
 RunSummary SummaryCounter::finish() {
-  static constexpr std::array<std::string_view, 5> kValidCodes{"13", "12", "123", "1234", "12"};
   for (std::size_t i = 0; i < summary_.codedFields.size(); ++i) {
     const std::size_t f = kFirstCodedField + i;
     CodedFieldSummary& coded = summary_.codedFields[i];
     coded.field = f;
     std::uint64_t valid = 0;
-    for (const char code : kValidCodes[i]) {
-      const std::uint64_t n = quality_.ofValue[f][static_cast<std::size_t>(code - '0')];
-      coded.valid.emplace_back(std::string(1, code), n);
+    for (std::size_t digit = 0; digit <= 9; ++digit) {
+      if ((kValidCodeForms[f] >> digit & 1u) == 0) continue;
+      const std::uint64_t n = quality_.ofValue[f][digit];
+      coded.valid.emplace_back(std::string(1, static_cast<char>('0' + digit)), n);
       valid += n;
     }
     coded.missing = quality_.ofValue[f][CodeColumns::kMissing];
@@ -251,9 +249,9 @@ RunSummary SummaryCounter::finish() {
   }
   for (std::size_t i = 0; i < FieldQuality::kInstruments; ++i) {
     InstrumentSummary& instrument = summary_.instruments[i];
-    instrument.name = kInstrumentNames[i];
-    instrument.firstField = FieldQuality::kFirstItem[i];
-    instrument.items = FieldQuality::kItems[i];
+    instrument.name = kInstrumentList[i].name;
+    instrument.firstField = kInstrumentList[i].firstItem;
+    instrument.items = kInstrumentList[i].items;
     instrument.rated = quality_.rated[i];
     instrument.invalid = 0;
     for (std::size_t f = instrument.firstField; f < instrument.firstField + instrument.items; ++f) {

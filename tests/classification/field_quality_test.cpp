@@ -26,9 +26,9 @@ bool isValid(std::size_t f, unsigned v) {
 }
 
 std::size_t instrumentOf(std::size_t f) {
-  std::size_t i = 0;
-  while (i + 1 < FieldQuality::kInstruments && f >= FieldQuality::kFirstItem[i + 1]) ++i;
-  return i;
+  if (f < field::honosItem01) return 0;
+  if (f < field::honos65Item01) return 1;
+  return f < field::lsp16Item01 ? 2 : 3;
 }
 
 /// A table of `rows` rows whose code bytes come from `byteAt(generator)`.

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "episode_file/csv_field.h"
+#include "fuzz/reference_reader.h"
+
 namespace qelvo {
 namespace {
 
@@ -86,6 +89,51 @@ TEST(RecordBounds, SkipLineBreaksStopsAtTheDataEnd) {
   const char* const end = buffer.data() + data.size();
   EXPECT_EQ(skipLineBreaks(buffer.data() + 1, end) - buffer.data(), 5);
   EXPECT_EQ(skipLineBreaks(buffer.data() + 6, end), end);  // not into the padding
+}
+
+// The problem list and the road of one record count a record's fields with fieldsOfRecord:
+// it must give what the plain reader gives, above all where a double quote stands inside an
+// unquoted field (text, which opens nothing).
+TEST(RecordBounds, FieldsOfRecordAreThoseThePlainReaderReads) {
+  const std::vector<std::string> records = {
+      "a",         "a,b",          ",",           "1\"x,0,1",     "a\"\"b,c",       "x\",y\",z",
+      "\"a,b\",c",   "\"a\"\"b\",\"\"", "\"\",,\"\"",      "E1;1;2;2",     "10\"0\"01,1,\"2,\"",
+  };
+  for (const std::string& record : records) {
+    const fuzz::ReferenceFile file = fuzz::readReference(record + "\n");
+    ASSERT_FALSE(file.refused) << record;
+    ASSERT_EQ(file.records.size(), 1u) << record;
+    EXPECT_EQ(fieldsOfRecord(record), file.records[0].size()) << record;
+  }
+}
+
+// One quoting, two sets of bytes: the grouped file quotes what a CSV reader splits at and
+// keeps every other byte as read; the problem list also quotes control characters.
+TEST(CsvField, EachFileQuotesItsOwnBytes) {
+  struct Case {
+    std::string text;
+    std::string grouped;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"E1", "E1", "E1"},
+      {"a,b", "\"a,b\"", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\"", "\"two\r\nlines\""},
+      {"tab\there", "tab\there", "\"tab\there\""},
+      {std::string("nul\0", 4), std::string("nul\0", 4), std::string("\"nul\0\"", 6)},
+      {"del\x7F", "del\x7F", "\"del\x7F\""},
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    std::string grouped;
+    appendCsvField(c.text, grouped);
+    EXPECT_EQ(grouped, c.grouped) << c.text;
+    std::string list;
+    appendCsvField(c.text, list, kCsvSeparatorAndControlBytes);
+    EXPECT_EQ(list, c.list) << c.text;
+  }
 }
 
 }  // namespace

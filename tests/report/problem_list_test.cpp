@@ -50,7 +50,7 @@ constexpr NamedWay kWays[] = {
 std::string problemListOf(const std::string& content, Way way = Way::kWithMarks) {
   test::TempFolder folder;
   const std::string path = folder.path("in_problems.csv");
-  Result<WrittenFile> written = RunError{path, 0, "not made"};
+  Result<platform::FileFacts> written = RunError{path, 0, "not made"};
   if (way == Way::kWhileWriting) {
     RunRequest request;
     request.inputPath = folder.write("in.csv", content);
@@ -127,6 +127,24 @@ TEST(ProblemList, OneRowPerProblemInFileOrder) {
 TEST(ProblemList, HeaderAloneWithoutProblems) {
   for (const std::string& file : {sampleRecord("1") + "\n" + sampleRecord("2") + "\r\n", std::string()}) {
     for (const NamedWay& way : kWays) EXPECT_EQ(problemListOf(file, way.way), kStart) << way.name;
+  }
+}
+
+// Fields are counted as the reader counts them (a double quote inside an unquoted field is
+// text), and the sentence of a record that lacks one field is singular.
+TEST(ProblemList, ShortRecordsAreCountedAsTheReaderCountsThem) {
+  const std::string whole = sampleRecord("E1");
+  const std::string lacksOne = whole.substr(0, whole.rfind(',')) + "\n";
+  for (const NamedWay& way : kWays) {
+    EXPECT_EQ(problemListOf(sampleRecord("10\"0\"01") + "\n", way.way), kStart) << way.name;
+    EXPECT_EQ(problemListOf("E2,1\"x,2,\"2,2\",2\"\n", way.way).find(
+                  "1,1,E2,,,short-record,the record has 5 fields of 59; the 54 fields it lacks are missing values\r\n"),
+              kStart.size())
+        << way.name;
+    EXPECT_EQ(problemListOf(lacksOne, way.way),
+              std::string(kStart) +
+                  "1,1,E1,,,short-record,the record has 58 fields of 59; the 1 field it lacks is a missing value\r\n")
+        << way.name;
   }
 }
 
@@ -289,7 +307,7 @@ TEST(ProblemList, UnwritablePlaceFailsAndLeavesNothing) {
     const test::FolderSnapshot before = test::snapshot(folder.fsPath());
     const test::FolderSnapshot beforeTaken = test::snapshot(folder.fsPath("taken"));
     const std::string path = folder.path(c.target);
-    const Result<WrittenFile> written = writeProblemList(run, path);
+    const Result<platform::FileFacts> written = writeProblemList(run, path);
     ASSERT_FALSE(written.ok()) << c.target;
     EXPECT_EQ(written.error().file, path);
     EXPECT_NE(written.error().message().find(c.reason), std::string::npos) << written.error().message();
@@ -306,7 +324,7 @@ TEST(ProblemList, FileChangedSinceTheRunGivesNoList) {
   std::string changed = original;
   changed[changed.size() - 2] = '2';  // the last LSP-16 item: same length, other bytes
   test::writeBytes(folder.fsPath("in.csv"), changed);
-  const Result<WrittenFile> written = writeProblemList(run, folder.path("list.csv"));
+  const Result<platform::FileFacts> written = writeProblemList(run, folder.path("list.csv"));
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.error().message().find("changed"), std::string::npos) << written.error().message();
   EXPECT_FALSE(std::filesystem::exists(folder.fsPath("list.csv")));

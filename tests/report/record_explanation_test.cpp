@@ -253,8 +253,20 @@ TEST(RecordExplanationText, SaysWhatAReaderOfTheReadmeCanCheck) {
        {"The record has one field: its fields are not separated by commas (it holds semicolons)",
         "  step 4, grouping status   1 (setting not recognised: the record has one field): the code becomes 999Z\n"},
        {"(9)"}},
-      {"a short record", "E1,1,2,2,2,1\n", {"The record has 6 fields of 59; the fields it lacks are missing values.\n"},
-       {"separated"}},
+      {"a short record", "E1,1,2,2,2,1\n",
+       {"The record has 6 fields of 59; the 53 fields it lacks are missing values.\n"}, {"separated"}},
+      {"a record that lacks one field", [] {
+         const std::string whole = test::sampleRecord("E1");
+         return whole.substr(0, whole.rfind(',')) + "\n";
+       }(),
+       {"The record has 58 fields of 59; the 1 field it lacks is a missing value.\n"}, {"fields it lacks"}},
+      // A double quote inside an unquoted field is text, as the reader takes it: it opens
+      // nothing, and the commas after it still separate fields.
+      {"quotes inside unquoted fields",
+       line({{0, "100001"}, {1, "1\"x"}, {2, "0"}, {3, "1"}, {field::honosItem01, "a\"\"b"}}) + "\n",
+       {"  setting                   \"1\\\"x\"\n", "  honosItem01               \"a\\\"\\\"b\"\n"}, {"of 59", "lacks"}},
+      {"a short record with quotes inside unquoted fields", "E1,1\"x,2,\"2,2\",2\"\n",
+       {"The record has 5 fields of 59; the 54 fields it lacks are missing values.\n"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -30,6 +30,25 @@ TEST(ValidUtf8, EachMaximalIllFormedPartBecomesOneReplacementCharacter) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(validUtf8(text), expected) << text;
 }
 
+// A text in a sentence's double quotes: the control characters escaped as a terminal's
+// message escapes them, and its own quotes and backslashes escaped too, so that the sentence
+// stays one line and says where the text ends.
+TEST(QuotedOnOneLine, EscapesControlCharactersQuotesAndBackslashes) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"", "\"\""},
+      {"two\nlines", "\"two\\nlines\""},
+      {"a\r\nb\tc", "\"a\\r\\nb\\tc\""},
+      {std::string("nul\0end", 7), "\"nul\\x00end\""},
+      {"unit\x1fsep\x7f", "\"unit\\x1fsep\\x7f\""},
+      {"say \"hi\" C:\\x", "\"say \\\"hi\\\" C:\\\\x\""},
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(quotedOnOneLine(c.text), c.shown) << c.text;
+}
+
 TEST(JsonString, EscapesWhatJsonRequiresAndKeepsTheRest) {
   const std::pair<std::string, std::string> cases[] = {
       {"", R"("")"},

@@ -63,12 +63,24 @@ TEST(RunWarnings, NameWhatWasSeenAndWhatToDo) {
     return test::EpisodeLine().id(id).setting("5").ageGroup("2").phase("2").text();
   };
   const std::string noAge = test::EpisodeLine().id("3").setting("1").phase("2").text();
-  const std::vector<RunWarning> warnings =
-      warningsOf(summaryOf(ungrouped("1") + "\n" + ungrouped("2") + "\n" + noAge + "\n"));
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0].message,
-            "3 of 3 records were graded \"999Z\" (setting not recognised in 2, ageGroup not recognised in 1); check "
-            "the setting and ageGroup fields (fields 2 and 4) of the extract");
+  struct Case {
+    std::string content;
+    std::string message;
+  };
+  const Case cases[] = {
+      {ungrouped("1") + "\n" + ungrouped("2") + "\n" + noAge + "\n",
+       "3 of 3 records were graded \"999Z\" (setting not recognised in 2, ageGroup not recognised in 1); check "
+       "the setting and ageGroup fields (fields 2 and 4) of the extract"},
+      // One record is the subject of the sentence: "was", not "were".
+      {ungrouped("1") + "\n",
+       "1 of 1 record was graded \"999Z\" (setting not recognised in 1); check the setting and ageGroup fields "
+       "(fields 2 and 4) of the extract"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<RunWarning> warnings = warningsOf(summaryOf(c.content));
+    ASSERT_EQ(warnings.size(), 1u) << c.message;
+    EXPECT_EQ(warnings[0].message, c.message);
+  }
 }
 
 TEST(RunWarnings, RepeatedIdsNameTheFirstByItsValueAndItsLines) {
