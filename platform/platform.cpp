@@ -297,6 +297,11 @@ struct AtomicFile::Handle {
 
 namespace {
 
+/// Why a file cannot take a name that a folder has.
+std::string folderInTheWay(std::string_view what) {
+  return "a folder has " + std::string(what) + "'s name; rename or move that folder";
+}
+
 std::string randomSuffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
   char text[17];
@@ -345,7 +350,7 @@ Result<std::unique_ptr<AtomicFile>> AtomicFile::create(const std::string& destin
   const fs::path target = pathFromUtf8(destination);
   std::error_code ec;
   if (fs::is_directory(target, ec)) {
-    return RunError{destination, 0, "a folder has " + std::string(what) + "'s name; rename or move that folder"};
+    return RunError{destination, 0, folderInTheWay(what)};
   }
   const fs::path folder = target.parent_path();
   auto handle = std::make_unique<Handle>();
@@ -507,6 +512,12 @@ std::optional<RunError> FileSet::commit() {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(step.destination, ec);
     if (status.type() == fs::file_type::not_found || ec) continue;
+    if (status.type() == fs::file_type::directory) {
+      const std::string destination = step.file->destination_;
+      const std::string reason = folderInTheWay(step.file->what_);
+      undo();
+      return RunError{destination, 0, reason};
+    }
 #ifdef _WIN32
     const DWORD attributes = GetFileAttributesW(step.destination.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
@@ -174,6 +176,82 @@ TEST(AtomicFile, AFifoAtTheDestinationIsReplacedWithoutWaitingForAWriter) {
   EXPECT_EQ(folder.read("out.csv"), "new\n");
 }
 #endif
+
+/// A run's files as one set: three files, each with an earlier one at its destination
+/// unless the case says otherwise.
+struct FileSetCase {
+  const char* name;
+  bool earlierFiles;
+  /// Of the three destinations, the one where a folder appears once the files are written
+  /// (-1: none).
+  int folderAt;
+  bool commit;
+};
+
+class FileSetTest : public ::testing::TestWithParam<FileSetCase> {};
+
+TEST_P(FileSetTest, NamesEveryFileOrNone) {
+  const FileSetCase& c = GetParam();
+  test::TempFolder folder;
+  const std::vector<std::string> names = {"x_grouped.csv", "x_problems.csv", "x_report.json"};
+  if (c.earlierFiles) {
+    for (const std::string& name : names) folder.write(name, "earlier " + name);
+  }
+  {
+    platform::FileSet set;
+    for (const std::string& name : names) {
+      Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(folder.path(name), name);
+      ASSERT_TRUE(file.ok()) << file.error().message();
+      ASSERT_TRUE(file.value()->write(("new " + name).data(), 4 + name.size()));
+      set.add(std::move(file.value()));
+    }
+    if (c.folderAt >= 0) {
+      const auto index = static_cast<std::size_t>(c.folderAt);
+      std::filesystem::remove(folder.fsPath(names[index]));
+      std::filesystem::create_directories(folder.fsPath(names[index] + "/inside"));
+    }
+    if (c.commit) {
+      const std::optional<RunError> failure = set.commit();
+      if (c.folderAt >= 0) {
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->file, folder.path(names[static_cast<std::size_t>(c.folderAt)]));
+        EXPECT_NE(failure->message().find("a folder has " + names[static_cast<std::size_t>(c.folderAt)] + "'s name"),
+                  std::string::npos)
+            << failure->message();
+      } else {
+        ASSERT_FALSE(failure) << failure->message();
+      }
+    }
+  }
+  const bool named = c.commit && c.folderAt < 0;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (static_cast<int>(i) == c.folderAt) {
+      expected.push_back(names[i]);  // the folder, with what it holds
+      EXPECT_TRUE(std::filesystem::is_directory(folder.fsPath(names[i] + "/inside")));
+      continue;
+    }
+    if (named) {
+      EXPECT_EQ(folder.read(names[i]), "new " + names[i]);
+    } else if (c.earlierFiles) {
+      EXPECT_EQ(folder.read(names[i]), "earlier " + names[i]);
+    } else {
+      continue;
+    }
+    expected.push_back(names[i]);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder.entries(), expected) << "no temporary file, nothing set aside stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtomicFile, FileSetTest,
+    ::testing::Values(FileSetCase{"AllNew", false, -1, true}, FileSetCase{"ReplacesEveryEarlierFile", true, -1, true},
+                      FileSetCase{"AFolderInTheWayOfTheLast", true, 2, true},
+                      FileSetCase{"AFolderInTheWayOfTheFirst", true, 0, true},
+                      FileSetCase{"AFolderInTheWayWithoutEarlierFiles", false, 1, true},
+                      FileSetCase{"DroppedUnnamed", true, -1, false}),
+    [](const ::testing::TestParamInfo<FileSetCase>& test) { return std::string(test.param.name); });
 
 struct ReplaceFailureCase {
   const char* name;
