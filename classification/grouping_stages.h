@@ -45,10 +45,12 @@ inline constexpr std::array<GroupingStageName, 8> kGroupingStages{{
 class StageCompanion {
  public:
   virtual ~StageCompanion() = default;
+  /// Before `stage` begins.
   virtual void before(GroupingStage stage, GroupingTable& table);
   /// Normalises for a stage that normalises, counting on the way, in place of the stage's
   /// own normalisation; false to leave it to the stage.
   virtual bool normalise(GroupingStage stage, GroupingTable& table);
+  /// Once `stage` has ended, while its columns are at hand.
   virtual void after(GroupingStage stage, GroupingTable& table);
 };
 
