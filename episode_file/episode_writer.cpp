@@ -108,7 +108,7 @@ std::size_t fieldsWrittenAsRead(std::string_view bytes) {
     if (++fields > kFieldCount) return false;
     // Unless its value holds a byte that needs quotes (a doubled quote among them), a quoted
     // field is written without them; an unquoted field that holds a quote is written quoted.
-    return quoted ? needsQuotes(text) : text.find('"') == std::string_view::npos;
+    return quoted ? needsQuotes(text) : std::find(text.begin(), text.end(), '"') == text.end();
   });
   return walk.whole ? walk.fields : 0;
 }

@@ -124,8 +124,9 @@ inline FieldWalk walkFields(std::string_view record, Field&& field) {
       p = quote + 1;
       if (p < end && *p != ',') return {walk.fields, false};
     } else {
-      const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-      const char* const fieldEnd = comma != nullptr ? comma : end;
+      // Byte by byte: most fields are a byte or two, shorter than a library call's setup.
+      const char* fieldEnd = p;
+      while (fieldEnd < end && *fieldEnd != ',') ++fieldEnd;
       if (!field(std::string_view(p, static_cast<std::size_t>(fieldEnd - p)), false)) return {walk.fields, false};
       p = fieldEnd;
     }

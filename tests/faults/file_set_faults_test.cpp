@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FillPoint{"DuringTheProblemList", 1, {kRunFiles[0], kRunFiles[1]}},
                       FillPoint{"DuringTheJsonReport", 2, {kRunFiles[2]}},
                       FillPoint{"DuringTheHtmlReport", 3, {kRunFiles[3]}}),
-    [](const ::testing::TestParamInfo<FillPoint>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FillPoint>& point) { return std::string(point.param.name); });
 
 }  // namespace
 }  // namespace qelvo::faults
