@@ -173,8 +173,20 @@ std::string usageErrorText(const std::string& reason) {
 /// the command ends here: 0 after --help or --version, 2 after a usage error.
 std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptions& options, std::ostream& out,
                                 std::ostream& err) {
+#ifdef _WIN32
+  // What Windows users type for help. "?" cannot be in a file's name there, so this is
+  // never a file.
+  if (args.size() == 1 && args.front() == "/?") {
+    out << kUsage;
+    return 0;
+  }
+#endif
   CLI::App app("", "qelvo-group");
   app.set_help_flag();  // our own usage text, not the one CLI11 would compose
+  // The options are the "-" and "--" forms on every system: on Windows CLI11 would also
+  // take "/name", and so refuse a file given as /data/x.csv, as Git Bash and wine users
+  // type paths from the root of the drive.
+  app.allow_windows_style_options(false);
   bool help = false;
   bool version = false;
   std::string explainLine;
