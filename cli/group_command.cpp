@@ -235,8 +235,11 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
     }
     return std::nullopt;
   }
-  // Every path this prints, in the system's own form.
+  // Every path this prints or opens, in the system's own form, the output folder too: under
+  // wine "/data/out" and "\data\out" were seen to name different folders (the Linux root's
+  // and the current drive's), so the folder was made in one and written into in the other.
   for (std::string& input : options.inputs) input = platform::systemPath(input);
+  options.outputFolder = platform::systemPath(options.outputFolder);
   if (options.inputs.empty()) {
     err << "qelvo-group: no episode file given\n" << kUsage;
     return 2;

@@ -127,17 +127,23 @@ TEST(GroupCommand, APathFromTheRootIsAFile) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.fsPath());
   const std::string root = "/" + folder.fsPath().relative_path().generic_string();
-  const std::vector<std::vector<std::string>> forms = {
-      {root + "/in/a.csv"}, {"-o", root + "/out", root + "/in/a.csv"}, {"--output=" + root + "/out", root + "/in/a.csv"}};
-  for (const auto& args : forms) {
+  const std::vector<std::string> besideInput = {"a.csv", "a_grouped.csv"};
+  const std::vector<std::string> intoFolder = {"a_grouped.csv"};
+  const struct {
+    std::vector<std::string> args;
+    const char* folder;  // where the grouped file goes
+    const std::vector<std::string>& entries;
+  } cases[] = {
+      {{root + "/in/a.csv"}, "in", besideInput},
+      {{"-o", root + "/out", root + "/in/a.csv"}, "out", intoFolder},
+      {{"--output=" + root + "/out", root + "/in/a.csv"}, "out", intoFolder},
+  };
+  for (const auto& [args, into, entries] : cases) {
     std::filesystem::remove(folder.fsPath("in/a_grouped.csv"));
     std::filesystem::remove_all(folder.fsPath("out"));
     const Outcome outcome = group(args);
-    EXPECT_EQ(outcome.status, 0) << args.back() << "\n" << outcome.err;
-    const bool intoFolder = args.size() > 1;
-    EXPECT_EQ(folder.entries(intoFolder ? "out" : "in"),
-              intoFolder ? std::vector<std::string>{"a_grouped.csv"} : std::vector<std::string>{"a.csv", "a_grouped.csv"})
-        << args.front();
+    EXPECT_EQ(outcome.status, 0) << args.front() << "\n" << outcome.err;
+    EXPECT_EQ(folder.entries(into), entries) << args.front();
   }
   std::filesystem::current_path(before);
 #ifdef _WIN32
