@@ -98,6 +98,14 @@ install_location() {
     $1 == "InstallLocation" { sub(/^ *InstallLocation +REG_SZ +/, ""); sub(/\\$/, ""); location = $0 }
     END { if (name == p) print location }'
 }
+# The ProductCode, as the name of the entry's key.
+product_code() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' \
+    | awk -v p="$product" '
+    /^HKEY_/ { if (name == p) print code; name = ""; code = $0; sub(/.*\\/, "", code) }
+    $1 == "DisplayName" { sub(/^ *DisplayName +REG_SZ +/, ""); name = $0 }
+    END { if (name == p) print code }'
+}
 # The folder the installer remembers in the registry, without a final backslash; nothing
 # when the key is not there.
 remembered_folder() {
@@ -194,13 +202,16 @@ diff -r "$folder" "$chosen_unix" >&2 || fail "after the upgrade the files in $ch
 [ "$(install_location)" = "$chosen" ] || fail "after the upgrade InstallLocation is \"$(install_location)\""
 echo "msi package: $higher replaced $version in $chosen"
 
-msiexec /x "$(winepath -w "$scratch/higher.msi")" /qn || fail "msiexec /x /qn of the installation in $chosen failed"
+# This time by its ProductCode, as an administrator finds it in the entry.
+code="$(product_code)"
+[[ "$code" =~ ^\{[0-9A-F-]{36}\}$ ]] || fail "no ProductCode in the entry: \"$code\""
+msiexec /x "$code" /qn || fail "msiexec /x $code /qn of the installation in $chosen failed"
 [ ! -e "$chosen_unix" ] || fail "the uninstall left $(cd "$chosen_unix" && find . | head -n 5 | tr '\n' ' ')"
 [ ! -e "$installed" ] || fail "the uninstall made $installed"
 [ -z "$(shortcuts)" ] || fail "the uninstall left the shortcut"
 [ -z "$(entries)" ] || fail "the uninstall left the entry: $(entries)"
 ! remembered_key || fail "the uninstall left the registry key HKLM\\Software\\$product"
-echo "msi package: uninstalled from $chosen, nothing left"
+echo "msi package: uninstalled by its ProductCode from $chosen, nothing left"
 
 # A build that wixl refuses: the reason, and no file where the MSI would be.
 mkdir "$scratch/failing-wixl" "$scratch/dist"
