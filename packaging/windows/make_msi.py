@@ -25,8 +25,9 @@ PRODUCT = "QELVO Grouper"
 PUBLISHER = "QELVO Grouper team"
 WINDOW = "qelvo-grouper.exe"
 DOWNGRADE_ADVICE = "Uninstall it first to install this older one."
-# Where the installed folder is remembered (64-bit view of HKLM): Windows Installer keeps no
-# folder of its own between installs, so uninstall, repair and upgrade read it back here.
+# Where the installed folder is remembered (64-bit view of HKLM). Windows Installer does not
+# set INSTALLDIR back to the folder of the installation (an uninstall under wine took the
+# default folder and left the files), so uninstall, repair and upgrade read it back here.
 FOLDER_KEY = "Software\\QELVO Grouper"
 FOLDER_VALUE = "InstallDir"
 FOLDER_COMPONENT_GUID = "431ACF09-9D18-473F-B27C-AF6B2345AC39"  # fixed: the value's component
