@@ -169,8 +169,20 @@ std::string usageErrorText(const std::string& reason) {
 /// the command ends here: 0 after --help or --version, 2 after a usage error.
 std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptions& options, std::ostream& out,
                                 std::ostream& err) {
+#ifdef _WIN32
+  // What Windows users type for help. "?" cannot be in a file's name there, so this is
+  // never a file.
+  if (args.size() == 1 && args.front() == "/?") {
+    out << kUsage;
+    return 0;
+  }
+#endif
   CLI::App app("", "qelvo-group");
   app.set_help_flag();  // our own usage text, not the one CLI11 would compose
+  // The options are the "-" and "--" forms on every system: on Windows CLI11 would also
+  // take "/name", and so refuse a file given as /data/x.csv, as Git Bash and wine users
+  // type paths from the root of the drive.
+  app.allow_windows_style_options(false);
   bool help = false;
   bool version = false;
   std::string explainLine;
@@ -219,8 +231,11 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
     }
     return std::nullopt;
   }
-  // Every path this prints, in the system's own form.
+  // Every path this prints or opens, in the system's own form, the output folder too: under
+  // wine "/data/out" and "\data\out" were seen to name different folders (the Linux root's
+  // and the current drive's), so the folder was made in one and written into in the other.
   for (std::string& input : options.inputs) input = platform::systemPath(input);
+  options.outputFolder = platform::systemPath(options.outputFolder);
   if (options.inputs.empty()) {
     err << "qelvo-group: no episode file given\n" << kUsage;
     return 2;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "episode_file/grouped_file_name.h"
@@ -71,6 +73,85 @@ TEST(GroupCommand, HelpAndVersion) {
   EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] [--problems] FILE..."), std::string::npos);
   EXPECT_EQ(group({"--version"}).out, "qelvo-group 1.1.0\n");
   EXPECT_EQ(group({"--bogus", "--help"}).status, 0);
+}
+
+// The Windows readme shows the usage as the program gives it, and names every option.
+TEST(GroupCommand, WindowsReadmeHasTheProgramsUsage) {
+  const std::string help = group({"--help"}).out;
+  std::vector<std::string> forms;  // "qelvo-group ...", one for each line of the usage
+  std::vector<std::string> options;
+  std::istringstream helpLines(help);
+  for (std::string line; std::getline(helpLines, line);) {
+    for (const std::string_view lead : {"usage: ", "       "}) {
+      if (line.starts_with(lead) && line.substr(lead.size()).starts_with("qelvo-group ")) {
+        forms.push_back(line.substr(lead.size()));
+      }
+    }
+    if (line.starts_with("  -")) {  // "  -o DIR, --output DIR  folder ...": the option column
+      std::istringstream column(line.substr(0, line.find("  ", 2)));
+      for (std::string word; column >> word;) {
+        if (word.ends_with(',')) word.pop_back();
+        if (word.starts_with('-')) options.push_back(word);
+      }
+    }
+  }
+  ASSERT_EQ(forms.size(), 3u) << help;
+  ASSERT_GE(options.size(), 9u) << help;
+
+  const std::string readme = test::readBytes(QELVO_WINDOWS_README);
+  std::vector<std::string> readmeForms;
+  std::istringstream readmeLines(readme);
+  for (std::string line; std::getline(readmeLines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.starts_with("qelvo-group.exe ")) readmeForms.push_back("qelvo-group" + line.substr(15));
+  }
+  EXPECT_EQ(readmeForms, forms);
+  for (const std::string& option : options) {
+    bool named = false;  // as a word of its own: "--report" is not named by "--reports"
+    for (std::size_t at = readme.find(option); at != std::string::npos && !named; at = readme.find(option, at + 1)) {
+      const auto wordCharacter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+      const std::size_t end = at + option.size();
+      named = (at == 0 || !wordCharacter(readme[at - 1])) && (end == readme.size() || !wordCharacter(readme[end]));
+    }
+    EXPECT_TRUE(named) << option << " is not in the readme";
+  }
+}
+
+// Paths from the root of the drive are files on every system (Git Bash and wine users type
+// them so on Windows), and "/?" alone is the help on Windows, where no file can be named so.
+TEST(GroupCommand, APathFromTheRootIsAFile) {
+  test::TempFolder folder;
+  const std::string input = folder.write("in/a.csv", "x\n");
+  // On Windows a path from the root is on the current drive: that of the test's folder.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.fsPath());
+  const std::string root = "/" + folder.fsPath().relative_path().generic_string();
+  const std::vector<std::string> besideInput = {"a.csv", "a_grouped.csv"};
+  const std::vector<std::string> intoFolder = {"a_grouped.csv"};
+  const struct {
+    std::vector<std::string> args;
+    const char* folder;  // where the grouped file goes
+    const std::vector<std::string>& entries;
+  } cases[] = {
+      {{root + "/in/a.csv"}, "in", besideInput},
+      {{"-o", root + "/out", root + "/in/a.csv"}, "out", intoFolder},
+      {{"--output=" + root + "/out", root + "/in/a.csv"}, "out", intoFolder},
+  };
+  for (const auto& [args, into, entries] : cases) {
+    std::filesystem::remove(folder.fsPath("in/a_grouped.csv"));
+    std::filesystem::remove_all(folder.fsPath("out"));
+    const Outcome outcome = group(args);
+    EXPECT_EQ(outcome.status, 0) << args.front() << "\n" << outcome.err;
+    EXPECT_EQ(folder.entries(into), entries) << args.front();
+  }
+  std::filesystem::current_path(before);
+#ifdef _WIN32
+  const Outcome help = group({"/?"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, group({"--help"}).out);
+  EXPECT_EQ(help.err, "");
+#endif
 }
 
 TEST(GroupCommand, SelfTestPrintsItsOneLine) {

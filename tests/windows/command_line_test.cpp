@@ -90,6 +90,25 @@ TEST_F(GroupCommandOnWindows, ShowsPathsGivenWithSlashesInTheSystemsForm) {
   EXPECT_NE(refused.output.find(missing + ": the file does not exist"), std::string::npos) << refused.output;
 }
 
+// What Windows and Git Bash users type: "/?" for the help, and paths from the root of the
+// current drive with "/", which are files and folders, not options.
+TEST_F(GroupCommandOnWindows, HelpAndPathsFromTheRootOfTheDrive) {
+  const test::ChildResult help = test::runProgram(QELVO_GROUP_EXE, {"/?"});
+  EXPECT_EQ(help.exitCode, 0u);
+  EXPECT_TRUE(help.output.starts_with("usage: qelvo-group ")) << help.output;
+
+  const std::string full = folder.path();
+  ASSERT_EQ(full.substr(1, 2), ":\\") << full;
+  const std::string root = withSlashes(full.substr(2));  // "/users/.../Zürich α"
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.fsPath());  // the program's current drive: the folder's
+  const test::ChildResult run = test::runProgram(QELVO_GROUP_EXE, {"-o", root + "/out", root + "/" + kFileName});
+  fs::current_path(before);
+
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_TRUE(fs::exists(folder.fsPath() / L"out" / kWideGroupedName)) << run.output;
+}
+
 // The manifest declares long paths: a file deeper than the old limit of 260 characters is
 // read and its grouped file written beside it (its temporary name is longer still).
 TEST_F(GroupCommandOnWindows, GroupsAFileWhosePathIsLongerThan260Characters) {
