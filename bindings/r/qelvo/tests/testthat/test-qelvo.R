@@ -186,6 +186,7 @@ test_that("group_file makes an output folder that does not exist, as qelvo-group
 
 test_that("Ctrl-C stops classify as R's interrupt, which tryCatch(error = ) does not take", {
   skip_on_os("windows")  # a SIGINT is how R is interrupted on Unix
+  skip_if_not_installed("processx")
   big_rows <- 2e6  # a second or more of classify, ten times the wait below
   work <- tempfile()
   dir.create(work)
