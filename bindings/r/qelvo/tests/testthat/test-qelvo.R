@@ -236,3 +236,51 @@ test_that("an extract in Latin-1 read as the docs say gets the codes of its grou
   expect_equal(classify(data), grouped_codes(path))
   expect_equal(classify(data)[4], "999Z")
 })
+
+test_that("the R code of docs/r.md and the README runs as written and gets the grouped file's codes", {
+  skip_without_repository()
+  # The code blocks (indented four spaces) of a Markdown file, or of one of its sections.
+  code_blocks <- function(path, section = NULL) {
+    lines <- readLines(path, encoding = "UTF-8")
+    if (!is.null(section)) {
+      start <- match(paste("##", section), lines)
+      end <- start + match(TRUE, startsWith(lines[-(1:start)], "## "))
+      lines <- lines[start:(end - 1)]
+    }
+    code <- startsWith(lines, "    ") | (lines == "" & c(FALSE, head(startsWith(lines, "    "), -1)))
+    runs <- rle(code)
+    ends <- cumsum(runs$lengths)
+    blocks <- Map(function(from, to) substring(lines[from:to], 5), ends - runs$lengths + 1, ends)[runs$values]
+    Filter(function(block) !inherits(try(parse(text = block), silent = TRUE), "try-error"), blocks)
+  }
+  blocks <- c(code_blocks(file.path(source_dir, "docs", "r.md")),
+              code_blocks(file.path(source_dir, "README.md"), "In R and Python"))
+  expect_gte(length(blocks), 4)
+
+  home <- tempfile()
+  dir.create(file.path(home, "examples"), recursive = TRUE)
+  old <- setwd(home)
+  on.exit({
+    setwd(old)
+    unlink(home, recursive = TRUE)
+  })
+  # Odd values, short records (the first among them), quoted ids with line breaks and blanks in values.
+  system2(file.path(build_dir, "bench", "qelvo-generate-episodes"),
+          c("--records", "20000", "--seed", "8", file.path(home, "examples", "input.csv")))
+  expected <- grouped_codes(file.path(home, "examples", "input.csv"))
+  reader <- new.env(parent = globalenv())
+  checked <- 0
+  for (block in blocks) {
+    for (expression in parse(text = block)) {
+      printed <- utils::capture.output(eval(expression, reader))
+      if (is.call(expression) && identical(expression[[1]], as.name("<-")) &&
+          identical(all.vars(expression[[2]])[1], "extract")) {
+        expect_equal(classify(reader$extract), expected, label = deparse(expression)[1])
+        if (!is.null(reader$extract$code)) expect_equal(reader$extract$code, expected)
+        checked <- checked + 1
+      }
+      if (any(grepl("^Record ", printed))) expect_true(printed[length(printed)] %in% expected)
+    }
+  }
+  expect_gte(checked, 4)
+})
