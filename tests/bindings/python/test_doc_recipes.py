@@ -2,7 +2,12 @@
 a generated extract with odd values, short records, quoted ids and blanks in values: every
 frame a recipe reads must get the codes of the grouped file that qelvo-group writes."""
 import ast
+import collections
+import os
 import re
+import subprocess
+import sys
+from pathlib import Path
 
 import pandas as pd
 import pytest
@@ -50,6 +55,21 @@ def recipe_folder(tmp_path_factory):
     return folder, {"examples/input.csv": grouped_codes(folder / "examples" / "input.csv", folder / "grouped")[0]}
 
 
+def run_as_a_script(block, folder):
+    """A recipe whose workers are processes, run as the script it is: its counts of the codes of
+    big.csv, those it prints, must be the grouped file's."""
+    generate(folder / "big.csv", 200_000, 36, plain=True)  # Dask cuts partitions at any line break
+    (folder / "grouped_big").mkdir(exist_ok=True)
+    expected = collections.Counter(grouped_codes(folder / "big.csv", folder / "grouped_big")[0])
+    (folder / "recipe.py").write_text(block + "\n", encoding="utf-8")
+    env = dict(os.environ, PYTHONPATH=str(Path(qelvo.__file__).parents[1]))
+    run = subprocess.run([sys.executable, "recipe.py"], cwd=folder, env=env, capture_output=True, text=True,
+                         timeout=600)
+    assert run.returncode == 0, run.stderr
+    printed = dict(re.findall(r"^(\w+)\s+(\d+)$", run.stdout, flags=re.M))
+    assert len(printed) >= 10 and all(int(count) == expected[code] for code, count in printed.items()), run.stdout
+
+
 def test_the_docs_have_python_recipes():
     assert len(PAGES["docs/python.md"]) >= 4 and len(PAGES["README.md"]) == 1, PAGES
 
@@ -62,9 +82,11 @@ def test_a_pages_recipes_run_as_written_and_their_frames_get_the_grouped_files_c
     namespace = {}  # one reader, following the page from the top
     checked = 0
     for block in PAGES[page]:
-        if "mapInPandas" in block or "LocalCluster" in block:
-            # Spark is not in Debian; a cluster's workers are started by test_dask.py, as the
-            # recipe's LocalCluster did not come up under pytest here.
+        if "mapInPandas" in block:
+            continue  # Spark is not in Debian
+        if "LocalCluster" in block:
+            run_as_a_script(block, folder)
+            checked += 1
             continue
         for statement in ast.parse(block).body:
             exec(compile(ast.Module([statement], []), "<recipe>", "exec"), namespace)
