@@ -39,9 +39,9 @@ bool sameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string listed(const std::vector<std::string>& names) {
+std::string listed(const std::vector<std::string>& names, std::string_view separator = ", ") {
   std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : ", ") + names[i];
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? "" : std::string(separator)) + names[i];
   return text;
 }
 
@@ -118,32 +118,81 @@ std::vector<std::size_t> findColumns(const std::vector<std::string>& columns,
     throw ColumnError("columns names no field " + listed(unknown) + "; the fields are named as in the README's "
                       "field table, e.g. id, setting, honosItem01");
   }
+  const std::string counted = "the data has " + std::to_string(columns.size()) + " column" +
+                              (columns.size() == 1 ? "" : "s");
 
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  const auto find = [&](std::string_view name) {
-    std::size_t exact = kNone;
-    std::size_t folded = kNone;
+  std::vector<std::string> ambiguous;
+  const auto named = [&](std::size_t c) { return columns[c] + " (column " + std::to_string(c + 1) + ")"; };
+  // The one column of this name: an exact match before one that differs in case only; two
+  // that tie leave the data's meaning open, and are refused rather than one taken.
+  const auto find = [&](std::string_view field, std::string_view name, bool foldCase) {
+    std::vector<std::size_t> exact;
+    std::vector<std::size_t> folded;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (columns[c] == name && exact == kNone) exact = c;
-      if (sameLetters(columns[c], name) && folded == kNone) folded = c;
+      if (columns[c] == name) exact.push_back(c);
+      if (foldCase && sameLetters(columns[c], name)) folded.push_back(c);
     }
-    return exact != kNone ? exact : folded;
+    const std::vector<std::size_t>& taken = exact.empty() ? folded : exact;
+    if (taken.size() > 1) {
+      std::vector<std::string> both;
+      for (const std::size_t c : taken) both.push_back(named(c));
+      ambiguous.push_back(std::string(field) + ": " + listed(both, " and "));
+    }
+    return taken.empty() ? kNone : taken.front();
   };
   std::vector<std::size_t> found(kFieldCount, kNone);
   bool anyByName = false;
   for (std::size_t f = 0; f < kFieldCount; ++f) {
     const auto mapped = mapping.find(std::string(colnames[f]));
     if (mapped != mapping.end()) {
-      const auto at = std::find(columns.begin(), columns.end(), mapped->second);
-      if (at != columns.end()) found[f] = static_cast<std::size_t>(at - columns.begin());
+      found[f] = find(colnames[f], mapped->second, false);
     } else {
-      found[f] = find(colnames[f]);
+      found[f] = find(colnames[f], colnames[f], true);
       anyByName = anyByName || found[f] != kNone;
     }
   }
-  if (mapping.empty() && !anyByName && columns.size() == kFieldCount) {
-    for (std::size_t f = 0; f < kFieldCount; ++f) found[f] = f;
-    return found;
+  if (!ambiguous.empty()) {
+    throw ColumnError("more than one column for the field" + std::string(ambiguous.size() == 1 ? " " : "s ") +
+                      listed(ambiguous, "; ") + "; " + counted + ": keep one, rename the others or choose one "
+                      "with columns");
+  }
+  if (mapping.empty() && !anyByName) {
+    // Fields by position: the data as read without a header, alone or beside columns of the
+    // user's own. Its names are pandas' (0 to 58) or R's (V1 to V59).
+    if (columns.size() == kFieldCount) {
+      for (std::size_t f = 0; f < kFieldCount; ++f) found[f] = f;
+      return found;
+    }
+    for (const std::size_t first : {std::size_t{0}, std::size_t{1}}) {
+      const std::string prefix = first == 0 ? "" : "V";
+      std::vector<std::size_t> positional(kFieldCount, kNone);
+      std::vector<std::string> absent;
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        positional[f] = find(colnames[f], prefix + std::to_string(f + first), false);
+        if (positional[f] == kNone) absent.push_back(prefix + std::to_string(f + first));
+      }
+      if (!ambiguous.empty()) {
+        throw ColumnError("more than one column for the field" + std::string(ambiguous.size() == 1 ? " " : "s ") +
+                          listed(ambiguous, "; ") + "; " + counted + ": give each column a name of its own");
+      }
+      if (absent.empty()) return positional;
+      if (absent.size() < kFieldCount) {
+        std::vector<std::string> others;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+          if (std::find(positional.begin(), positional.end(), c) == positional.end()) others.push_back(named(c));
+        }
+        throw ColumnError(counted + " and none named as a field; by position, as read without a header, the "
+                          "fields are the columns " + prefix + std::to_string(first) + " to " + prefix +
+                          std::to_string(kFieldCount - 1 + first) + ", of which " + listed(absent) +
+                          (absent.size() == 1 ? " is" : " are") + " missing" +
+                          (others.empty() ? "" : "; the others are " + listed(others)) +
+                          "; or name the columns as the fields id to lsp16Item16, or map them with columns");
+      }
+    }
+    throw ColumnError(counted + " and none named as a field; name the columns as the fields id to lsp16Item16 (in "
+                      "any case), map them with columns, or give the 59 fields in record order: alone, or beside "
+                      "other columns when named as read without a header (0 to 58, or V1 to V59)");
   }
   std::vector<std::string> missing;
   for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -153,9 +202,15 @@ std::vector<std::size_t> findColumns(const std::vector<std::string>& columns,
                                               : std::string(colnames[f]));
   }
   if (!missing.empty()) {
+    std::vector<std::string> others;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (std::find(found.begin(), found.end(), c) == found.end()) others.push_back(columns[c]);
+    }
+    const std::string unused =
+        others.empty() ? "" : ", of which " + listed(others) + (others.size() == 1 ? " names" : " name") + " no field";
     throw ColumnError("no column for the field" + std::string(missing.size() == 1 ? " " : "s ") + listed(missing) +
-                      "; name the columns as the fields (in any case), map them with columns, or give exactly 59 "
-                      "columns in record order");
+                      "; " + counted + unused + "; name the columns as the fields (in any case) or map them with "
+                      "columns");
   }
   return found;
 }

@@ -50,9 +50,12 @@ const std::vector<std::string>& classCodes();
 
 /// For each of the 59 fields in record order, the position of its column in `columns`: the
 /// column that `mapping` (field name to column name) names, else the column of the field's
-/// own name (an exact match before one that differs in case only). When there are exactly 59
-/// columns, no mapping, and no column bears a field's name, column i is field i. Throws
-/// ColumnError naming every field not found, or the mapping's names that are no field.
+/// own name (an exact match before one that differs in case only). With no mapping and no
+/// column bearing a field's name, the fields go by position: column i is field i when there
+/// are exactly 59 columns, else field i is the column named as read without a header, "i"
+/// (pandas) or "V<i+1>" (R), the others passed over. Throws ColumnError, which gives the number
+/// of columns, naming every field not found and the columns that are no field, two columns
+/// that tie for one field, or the mapping's names that are no field.
 std::vector<std::size_t> findColumns(const std::vector<std::string>& columns,
                                      const std::map<std::string, std::string>& mapping = {});
 

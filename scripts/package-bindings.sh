@@ -1,34 +1,51 @@
 #!/usr/bin/env bash
-# Makes the packages of the bindings into DIST, called by scripts/package.sh:
+# Makes the packages of the bindings into DIST (dist/, or $QELVO_DIST_DIR), on their own or
+# called by scripts/package.sh:
 #   qelvo_<version>.tar.gz             the R source package (R CMD build), the core's
 #                                      sources copied into its src/
 #   python3-qelvo_<version>_amd64.deb  the Python module under /usr/lib/python3/dist-packages,
 #                                      for Debian's python3
-# The module comes from build-bindings/, brought up to date first. Each package is written
-# under a temporary name and renamed when complete.
+# The module comes from build-bindings/, brought up to date first (the core and the module:
+# neither the window nor the tests). Each package is written under a temporary name and
+# renamed when complete.
 #
-#   scripts/package-bindings.sh DIST VERSION
+#   scripts/package-bindings.sh [--r | --python] [DIST [VERSION]]
+#
+# --r makes the R package only (it needs no CMake), --python the module's only. VERSION is
+# the project's (CMakeLists.txt) unless given.
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: package-bindings.sh DIST VERSION" >&2; exit 2; }
+make_r=yes make_python=yes
+case "${1:-}" in
+  --r) make_python=no; shift ;;
+  --python) make_r=no; shift ;;
+  -*) echo "usage: package-bindings.sh [--r | --python] [DIST [VERSION]]" >&2; exit 2 ;;
+esac
+[ $# -le 2 ] || { echo "usage: package-bindings.sh [--r | --python] [DIST [VERSION]]" >&2; exit 2; }
 root="$(cd "$(dirname "$0")/.." && pwd)"
-dist="$1" version="$2"
+dist="${1:-${QELVO_DIST_DIR:-$root/dist}}"
+version="${2:-$(sed -n 's/^project(qelvo_grouper VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")}"
+[ -n "$version" ] || { echo "package: no version in CMakeLists.txt" >&2; exit 1; }
 build="$root/build-bindings"
 mkdir -p "$dist"
 work="$(mktemp -d "$dist/.package-bindings.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
 # The R source package.
-"$root/bindings/r/make-package-source.sh" "$work/r"
-(cd "$work/r" && R CMD build --no-build-vignettes qelvo >build.log 2>&1) \
-  || { cat "$work/r/build.log" >&2; echo "package: R CMD build failed" >&2; exit 1; }
-tarball="qelvo_${version}.tar.gz"
-[ -f "$work/r/$tarball" ] || { echo "package: R CMD build made no $tarball" >&2; exit 1; }
-mv "$work/r/$tarball" "$dist/$tarball"
-echo "package: $dist/$tarball"
+if [ "$make_r" = yes ]; then
+  "$root/bindings/r/make-package-source.sh" "$work/r"
+  (cd "$work/r" && R CMD build --no-build-vignettes qelvo >build.log 2>&1) \
+    || { cat "$work/r/build.log" >&2; echo "package: R CMD build failed" >&2; exit 1; }
+  tarball="qelvo_${version}.tar.gz"
+  [ -f "$work/r/$tarball" ] || { echo "package: R CMD build made no $tarball" >&2; exit 1; }
+  mv "$work/r/$tarball" "$dist/$tarball"
+  echo "package: $dist/$tarball"
+fi
+[ "$make_python" = yes ] || exit 0
 
 # The Python module's Debian package.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUN_GUI=OFF \
-  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DQELVO_BUILD_PYTHON=ON -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DQELVO_BUILD_PYTHON=ON -DQELVO_BUILD_TESTS=OFF \
+  -DPython_EXECUTABLE=/usr/bin/python3 >/dev/null
 cmake --build "$build" --parallel 2 --target qelvo_python_core
 staged="$work/deb/root"
 cmake --install "$build" --component python --prefix "$staged/usr" >/dev/null

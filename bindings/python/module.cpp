@@ -85,8 +85,12 @@ class Column {
     if (PyUnicode_Check(value)) {
       Py_ssize_t size = 0;
       const char* text = PyUnicode_AsUTF8AndSize(value, &size);
-      if (text == nullptr) throw py::error_already_set();
-      records.text(std::string_view(text, static_cast<std::size_t>(size)));
+      if (text != nullptr) {
+        records.text(std::string_view(text, static_cast<std::size_t>(size)));
+      } else {
+        PyErr_Clear();
+        putEscaped(value, row, records);
+      }
     } else if (value == Py_None || value == pandasNA_) {
       records.missing();
     } else if (PyFloat_Check(value)) {
@@ -108,6 +112,20 @@ class Column {
                            std::string(Py_TYPE(value)->tp_name) +
                            "; a field takes a str, an int, a float or a missing value (None, NaN, pd.NA)");
     }
+  }
+
+  /// A text with surrogates, which UTF-8 cannot hold: one read with
+  /// encoding_errors="surrogateescape" stands for the file's bytes, and gives them back.
+  void putEscaped(PyObject* value, std::size_t row, Records& records) const {
+    PyObject* const bytes = PyUnicode_AsEncodedString(value, "utf-8", "surrogateescape");
+    if (bytes == nullptr) {
+      PyErr_Clear();
+      throw py::value_error("column " + name_ + ", row " + std::to_string(row) +
+                            ": a text with surrogates that stand for no bytes; read the file with "
+                            "encoding_errors=\"surrogateescape\" or with the encoding it was written in");
+    }
+    const py::object owned = py::reinterpret_steal<py::object>(bytes);
+    records.text(std::string_view(PyBytes_AS_STRING(bytes), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes))));
   }
 
   std::string name_;
@@ -187,14 +205,22 @@ std::string summarise(const py::list& values, const std::vector<std::string>& na
   return withoutLock([&] { return qelvo::embed::summarise(records, interrupted); });
 }
 
-std::string explain(const py::list& values, const std::vector<std::string>& names, std::size_t row) {
+/// A text of the core as a str: the bytes of values that are not UTF-8 (an extract read with
+/// encoding_errors="surrogateescape") come back as the surrogates they were read as.
+py::str textOf(const std::string& text) {
+  PyObject* const decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+  if (decoded == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(decoded);
+}
+
+py::str explain(const py::list& values, const std::vector<std::string>& names, std::size_t row) {
   const std::vector<Column> columns = columnsOf(values, names);
   const std::size_t rows = columns.empty() ? 0 : columns.front().size();
   if (row >= rows) throw py::index_error("row " + std::to_string(row) + " is not a row of the data, which has " +
                                          std::to_string(rows));
   Records record;
   put(columns, row, row + 1, record);
-  return qelvo::embed::explain(record, row);
+  return textOf(qelvo::embed::explain(record, row));
 }
 
 std::string groupFile(const std::string& path, const std::string& outputFolder, bool report) {

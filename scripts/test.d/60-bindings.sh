@@ -8,8 +8,10 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build-bindings"
 python=/usr/bin/python3  # Debian's, whose python3-* packages the module is built for
 
+# The settings of scripts/package-bindings.sh, which builds here too.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUN_GUI=OFF \
-  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DQELVO_BUILD_PYTHON=ON -DPython_EXECUTABLE="$python" >/dev/null
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DQELVO_BUILD_PYTHON=ON -DQELVO_BUILD_TESTS=OFF \
+  -DPython_EXECUTABLE="$python" >/dev/null
 nice -n 5 cmake --build "$build" --parallel 2 --target qelvo_python_core qelvo-group qelvo-generate-episodes
 
 QELVO_BUILD_DIR="$build" "$python" -m pytest -q -p no:cacheprovider "$root/tests/bindings/python"

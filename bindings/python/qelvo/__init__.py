@@ -90,12 +90,18 @@ def summarise(data, columns=None):
 
 
 def explain(data, row, columns=None):
-    """The road of record `row` (its position, 0 for the first) of `data`: the text that
-    qelvo-group --explain prints, its class code alone on the last line."""
-    if isinstance(row, bool) or not isinstance(row, (int, np.integer)) or row < 0:
+    """The road of record `row` (its position, 0 for the first, -1 for the last) of `data`:
+    the text that qelvo-group --explain prints, its class code alone on the last line."""
+    if isinstance(row, bool) or not isinstance(row, (int, np.integer)):
         raise TypeError(f"row is {row!r}; give the position of the record, 0 for the first")
     values, names = _columns(data, columns)
-    return _core.explain(values, names, int(row))
+    row = int(row)
+    if row < 0:
+        records = len(values[0]) if values else 0
+        if row < -records:
+            raise IndexError(f"row {row} is not a row of the data, which has {records}")
+        row += records
+    return _core.explain(values, names, row)
 
 
 def group_file(path, output_dir=None, report=False):

@@ -8,7 +8,7 @@ from pathlib import Path
 import pytest
 
 ROOT = Path(__file__).resolve().parents[3]
-BUILD = Path(os.environ.get("QELVO_BUILD_DIR", ROOT / "build-bindings"))
+BUILD = Path(os.environ.get("QELVO_BUILD_DIR", ROOT / "build-bindings")).resolve()
 if not os.environ.get("QELVO_INSTALLED_MODULE"):
     sys.path.insert(0, str(BUILD / "bindings" / "python"))
 

@@ -18,7 +18,7 @@ FIXTURES = sorted(p for p in (ROOT / "tests").rglob("*.csv") if not p.name.endsw
 
 
 def qelvo_group(*args):
-    return subprocess.run([str(QELVO_GROUP), *map(str, args)], capture_output=True, text=True)
+    return subprocess.run([str(QELVO_GROUP), *map(str, args)], capture_output=True, text=True, errors="surrogateescape")
 
 
 def grouped_codes(path, folder):

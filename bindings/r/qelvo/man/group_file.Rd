@@ -11,7 +11,8 @@ group_file(path, output_dir = NULL, report = FALSE)
 }
 \arguments{
 \item{path}{The episode file (CSV, 59 fields a record, no header line).}
-\item{output_dir}{An existing folder for the grouped file, or \code{NULL} for the input's folder.}
+\item{output_dir}{The folder for the grouped file, made with its parents when it does not exist
+  (as \command{qelvo-group -o} makes it), or \code{NULL} for the input's folder.}
 \item{report}{Whether to write the HTML and JSON reports too.}
 }
 \value{Invisibly, the run's summary: a list with the keys of the report JSON (see
@@ -19,7 +20,8 @@ group_file(path, output_dir = NULL, report = FALSE)
 \section{Errors}{
 A file that \command{qelvo-group} refuses is an error whose message is the one
 \command{qelvo-group} prints (without its \code{"qelvo-group: "}); the files are left as
-\command{qelvo-group} leaves them: no grouped file, and an earlier one untouched.
+\command{qelvo-group} leaves them: no grouped file, and an earlier one untouched. Its class is
+\code{qelvo_file_error} (see \code{\link{classify}}).
 }
 \examples{
 out <- tempfile()

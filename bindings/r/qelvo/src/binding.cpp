@@ -20,6 +20,12 @@ using qelvo::embed::Records;
 
 namespace {
 
+/// A row that the data does not have.
+class RowError : public std::out_of_range {
+ public:
+  using std::out_of_range::out_of_range;
+};
+
 void prefetch(const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
   __builtin_prefetch(address);
@@ -185,7 +191,9 @@ std::vector<Column> columnsOf(SEXP values, SEXP names) {
     columns.emplace_back(VECTOR_ELT(values, i), Rf_translateCharUTF8(STRING_ELT(names, i)));
   }
   for (const Column& column : columns) {
-    if (column.size() != columns.front().size()) throw std::invalid_argument("the columns are not all of one length");
+    if (column.size() != columns.front().size()) {
+      throw qelvo::embed::ColumnError("the columns are not all of one length");
+    }
   }
   return columns;
 }
@@ -217,90 +225,159 @@ void put(const std::vector<Column>& columns, R_xlen_t first, R_xlen_t end, Recor
   vmaxset(vmax);
 }
 
-/// Asked between stages: a pending interrupt stops the work.
-bool interrupted() {
-  return R_ToplevelExec([](void*) { R_CheckUserInterrupt(); }, nullptr) == FALSE;
-}
-
-template <class Work>
-auto interruptible(Work work) {
-  try {
-    return work();
-  } catch (const qelvo::embed::Interrupted&) {
-    throw std::runtime_error("interrupted");
+/// R's interrupts, asked for between the stages of one call. A pending interrupt (Ctrl-C, Esc)
+/// goes through R's own handling: its calling handlers run and may resume the call. The jump
+/// that R then makes, to a tryCatch(interrupt = ) or to the top level, is held while the run
+/// stops and the C++ frames unwind, and END_CPP11 continues it: the call ends as R's
+/// interrupt, never as an error that tryCatch(error = ) would take.
+class Interrupts {
+ public:
+  /// The stop check handed to the core.
+  [[nodiscard]] qelvo::embed::StopCheck check() {
+    return [this] {
+      try {
+        cpp11::safe[R_CheckUserInterrupt]();
+        return false;
+      } catch (const cpp11::unwind_exception& jump) {
+        jump_ = jump.token;
+        return true;
+      }
+    };
   }
-}
+
+  /// work(check()), whose Interrupted becomes R's held jump.
+  template <class Work>
+  auto run(Work work) {
+    try {
+      return work(check());
+    } catch (const qelvo::embed::Interrupted&) {
+      if (jump_ == R_NilValue) throw std::logic_error("the run stopped without an interrupt");
+      throw cpp11::unwind_exception(jump_);
+    }
+  }
+
+ private:
+  SEXP jump_ = R_NilValue;
+};
 
 std::string utf8(SEXP text) { return Rf_translateCharUTF8(STRING_ELT(text, 0)); }
+
+/// An error of the package as the R condition that the R side signals: its own classes
+/// before "qelvo_error", so that tryCatch can tell the data's faults from the file's.
+cpp11::writable::list condition(const char* subclass, const char* message) {
+  cpp11::writable::list error({cpp11::as_sexp(message), R_NilValue});
+  error.names() = {"message", "call"};
+  cpp11::writable::strings classes;
+  if (subclass != nullptr) classes.push_back(subclass);
+  for (const char* name : {"qelvo_error", "error", "condition"}) classes.push_back(name);
+  error.attr("class") = classes;
+  return error;
+}
+
+/// work()'s value, or the condition of the error that stopped it.
+template <class Work>
+SEXP conditionOf(Work work) {
+  try {
+    return work();
+  } catch (const qelvo::embed::ColumnError& error) {
+    return condition("qelvo_column_error", error.what());
+  } catch (const qelvo::embed::ValueTypeError& error) {
+    return condition("qelvo_value_error", error.what());
+  } catch (const qelvo::embed::GroupingError& error) {
+    return condition("qelvo_file_error", error.what());
+  } catch (const RowError& error) {
+    return condition(nullptr, error.what());
+  }
+}
 
 }  // namespace
 
 extern "C" SEXP qelvo_find_columns(SEXP theirs, SEXP ours, SEXP mapped) {
   BEGIN_CPP11
-  std::vector<std::string> columns;
-  for (R_xlen_t i = 0; i < Rf_xlength(theirs); ++i) columns.emplace_back(Rf_translateCharUTF8(STRING_ELT(theirs, i)));
-  std::map<std::string, std::string> mapping;
-  for (R_xlen_t i = 0; i < Rf_xlength(ours); ++i) {
-    mapping[Rf_translateCharUTF8(STRING_ELT(ours, i))] = Rf_translateCharUTF8(STRING_ELT(mapped, i));
-  }
-  const std::vector<std::size_t> found = qelvo::embed::findColumns(columns, mapping);
-  cpp11::writable::integers positions(static_cast<R_xlen_t>(found.size()));
-  for (std::size_t f = 0; f < found.size(); ++f) positions[static_cast<R_xlen_t>(f)] = static_cast<int>(found[f] + 1);
-  return positions;
+  return conditionOf([&]() -> SEXP {
+    std::vector<std::string> columns;
+    for (R_xlen_t i = 0; i < Rf_xlength(theirs); ++i) columns.emplace_back(Rf_translateCharUTF8(STRING_ELT(theirs, i)));
+    std::map<std::string, std::string> mapping;
+    for (R_xlen_t i = 0; i < Rf_xlength(ours); ++i) {
+      mapping[Rf_translateCharUTF8(STRING_ELT(ours, i))] = Rf_translateCharUTF8(STRING_ELT(mapped, i));
+    }
+    const std::vector<std::size_t> found = qelvo::embed::findColumns(columns, mapping);
+    cpp11::writable::integers positions(static_cast<R_xlen_t>(found.size()));
+    for (std::size_t f = 0; f < found.size(); ++f) positions[static_cast<R_xlen_t>(f)] = static_cast<int>(found[f] + 1);
+    return positions;
+  });
   END_CPP11
 }
 
 extern "C" SEXP qelvo_classify(SEXP values, SEXP names) {
   BEGIN_CPP11
-  const std::vector<Column> columns = columnsOf(values, names);
-  const R_xlen_t rows = columns.empty() ? 0 : columns.front().size();
-  cpp11::writable::strings texts;
-  for (const std::string& code : qelvo::embed::classCodes()) texts.push_back(code);
-  cpp11::writable::strings codes(rows);
-  Records records;
-  for (R_xlen_t first = 0; first < rows; first += static_cast<R_xlen_t>(Records::kBatch)) {
-    const R_xlen_t end = std::min<R_xlen_t>(rows, first + static_cast<R_xlen_t>(Records::kBatch));
-    records.clear();
-    put(columns, first, end, records);
-    const std::vector<std::uint8_t> batch = interruptible([&] { return qelvo::embed::classify(records, interrupted); });
-    for (std::size_t i = 0; i < batch.size(); ++i) {
-      SET_STRING_ELT(codes, first + static_cast<R_xlen_t>(i), STRING_ELT(texts, batch[i]));
+  return conditionOf([&]() -> SEXP {
+    const std::vector<Column> columns = columnsOf(values, names);
+    const R_xlen_t rows = columns.empty() ? 0 : columns.front().size();
+    cpp11::writable::strings texts;
+    for (const std::string& code : qelvo::embed::classCodes()) texts.push_back(code);
+    cpp11::writable::strings codes(rows);
+    Records records;
+    for (R_xlen_t first = 0; first < rows; first += static_cast<R_xlen_t>(Records::kBatch)) {
+      const R_xlen_t end = std::min<R_xlen_t>(rows, first + static_cast<R_xlen_t>(Records::kBatch));
+      records.clear();
+      put(columns, first, end, records);
+      const std::vector<std::uint8_t> batch =
+          Interrupts().run([&](const auto& check) { return qelvo::embed::classify(records, check); });
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        SET_STRING_ELT(codes, first + static_cast<R_xlen_t>(i), STRING_ELT(texts, batch[i]));
+      }
     }
-  }
-  return codes;
+    return codes;
+  });
   END_CPP11
 }
 
 extern "C" SEXP qelvo_summarise(SEXP values, SEXP names) {
   BEGIN_CPP11
-  const std::vector<Column> columns = columnsOf(values, names);
-  Records records;
-  put(columns, 0, columns.empty() ? 0 : columns.front().size(), records);
-  return cpp11::as_sexp(interruptible([&] { return qelvo::embed::summarise(records, interrupted); }));
+  return conditionOf([&]() -> SEXP {
+    const std::vector<Column> columns = columnsOf(values, names);
+    Records records;
+    put(columns, 0, columns.empty() ? 0 : columns.front().size(), records);
+    return cpp11::as_sexp(Interrupts().run([&](const auto& check) { return qelvo::embed::summarise(records, check); }));
+  });
   END_CPP11
 }
 
 extern "C" SEXP qelvo_explain(SEXP values, SEXP names, SEXP row) {
   BEGIN_CPP11
-  const std::vector<Column> columns = columnsOf(values, names);
-  const R_xlen_t rows = columns.empty() ? 0 : columns.front().size();
-  const double number = REAL(row)[0];
-  if (number > static_cast<double>(rows)) {
-    throw std::invalid_argument("row " + std::to_string(static_cast<long long>(number)) +
-                                " is not a record of the data, which has " + std::to_string(rows));
-  }
-  const auto index = static_cast<R_xlen_t>(number) - 1;
-  Records record;
-  put(columns, index, index + 1, record);
-  return cpp11::as_sexp(qelvo::embed::explain(record, static_cast<std::size_t>(index)));
+  return conditionOf([&]() -> SEXP {
+    const std::vector<Column> columns = columnsOf(values, names);
+    const R_xlen_t rows = columns.empty() ? 0 : columns.front().size();
+    const double number = REAL(row)[0];
+    if (number > static_cast<double>(rows)) {
+      throw RowError("row " + std::to_string(static_cast<long long>(number)) +
+                     " is not a record of the data, which has " + std::to_string(rows));
+    }
+    const auto index = static_cast<R_xlen_t>(number) - 1;
+    Records record;
+    put(columns, index, index + 1, record);
+    return cpp11::as_sexp(qelvo::embed::explain(record, static_cast<std::size_t>(index)));
+  });
   END_CPP11
 }
 
 extern "C" SEXP qelvo_group_file(SEXP path, SEXP folder, SEXP report) {
   BEGIN_CPP11
-  const std::string json = interruptible(
-      [&] { return qelvo::embed::groupFile(utf8(path), utf8(folder), LOGICAL(report)[0] == TRUE, interrupted); });
-  return cpp11::as_sexp(json);
+  return conditionOf([&]() -> SEXP {
+    const std::string json = Interrupts().run([&](const auto& check) {
+      return qelvo::embed::groupFile(utf8(path), utf8(folder), LOGICAL(report)[0] == TRUE, check);
+    });
+    return cpp11::as_sexp(json);
+  });
+  END_CPP11
+}
+
+extern "C" SEXP qelvo_fields() {
+  BEGIN_CPP11
+  cpp11::writable::strings names;
+  for (const std::string& name : qelvo::embed::fieldNames()) names.push_back(name);
+  return names;
   END_CPP11
 }
 
@@ -311,6 +388,7 @@ extern "C" void R_init_qelvo(DllInfo* dll) {
       {"qelvo_summarise", reinterpret_cast<DL_FUNC>(&qelvo_summarise), 2},
       {"qelvo_explain", reinterpret_cast<DL_FUNC>(&qelvo_explain), 3},
       {"qelvo_group_file", reinterpret_cast<DL_FUNC>(&qelvo_group_file), 3},
+      {"qelvo_fields", reinterpret_cast<DL_FUNC>(&qelvo_fields), 0},
       {nullptr, nullptr, 0}};
   R_registerRoutines(dll, nullptr, kEntries, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
