@@ -52,8 +52,10 @@ constexpr const char* kUsage =
     "  --version             show the version and exit\n"
     "\n"
     "Exit status: 0 every file grouped, 1 some file failed, 2 usage error (--self-test:\n"
-    "0 passed, 1 failed); stopped by Ctrl-C or a signal, it removes its temporary files\n"
-    "and exits with 128 + the signal (130 for Ctrl-C).\n";
+    "0 passed, 1 failed). The grouped file, the list and the reports of a file take their\n"
+    "names together once all are written, or none does. Stopped by Ctrl-C or a signal, it\n"
+    "removes its temporary files and ends by that signal (the shell's $? is 128 + the\n"
+    "signal, 130 for Ctrl-C).\n";
 
 /// A progress bar on a terminal, redrawn in place on one line that fits its width.
 class TerminalProgress : public ProgressSink {
