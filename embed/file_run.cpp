@@ -68,8 +68,12 @@ Result<platform::FileFacts> writeProblemListAgain(const std::string& inputPath, 
                                           const std::string& path) {
   try {
     auto memory = std::make_unique<ColumnMemory>();
-    Result<EpisodeFile> file = readEpisodeFile(inputPath, EpisodeSource::kFileBlockSize, *memory);
+    // A workbook's Summary names the file it describes by its digest, as the report does.
+    const bool workbook = isWorkbookPath(path);
+    Result<EpisodeFile> file = readEpisodeFile(inputPath, EpisodeSource::kFileBlockSize, *memory, workbook);
     if (!file) return file.error();
+    std::optional<platform::FileFacts> input;
+    if (workbook) input = platform::factsOfFile(inputPath, file->bytesHashed, file->sha256);
     if (file->records.bytesRead() != content.bytes || file->records.contentDigest() != content.digest) {
       return RunError{inputPath, 0,
                       "the file has changed since it was grouped; group it again, then save the problem list of the "
@@ -80,6 +84,7 @@ Result<platform::FileFacts> writeProblemListAgain(const std::string& inputPath, 
     request.keepRecordMarks = true;
     Result<GroupingResult> run = GroupingRun::group(std::move(file.value()), request, std::move(memory));
     if (!run) return run.error();
+    run->input = std::move(input);
     return writeProblemList(run.value(), path);
   } catch (const std::bad_alloc&) {
     return RunError{inputPath, 0, "there is not enough memory to group this file again for its problem list; close "

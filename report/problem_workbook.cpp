@@ -76,7 +76,8 @@ namespace {
 #define QELVO_XLSX_FUNCTIONS(X)                                                                            \
   X(workbook_new_opt) X(workbook_add_worksheet) X(workbook_add_format) X(format_set_bold)                 \
   X(worksheet_write_string) X(worksheet_write_number) X(worksheet_freeze_panes) X(worksheet_autofilter)  \
-  X(worksheet_set_column) X(workbook_close) X(lxw_workbook_free) X(lxw_strerror)
+  X(worksheet_set_column) X(worksheet_set_landscape) X(worksheet_fit_to_pages) X(worksheet_repeat_rows)      \
+  X(workbook_close) X(lxw_workbook_free) X(lxw_strerror)
 
 struct Xlsx {
 #define QELVO_XLSX_POINTER(name) decltype(&::name) name = nullptr;
@@ -144,6 +145,10 @@ struct ProblemWorkbook::State {
       return;
     }
     xlsx().worksheet_freeze_panes(sheet, 1, 0);
+    // Printed, every column on the page's width and the header on each page.
+    xlsx().worksheet_set_landscape(sheet);
+    xlsx().worksheet_fit_to_pages(sheet, 1, 0);
+    check(xlsx().worksheet_repeat_rows(sheet, 0, 0));
     for (std::size_t c = 0; c < kColumns.size(); ++c) {
       check(xlsx().worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), std::string(kColumns[c]).c_str(), bold));
     }
@@ -200,6 +205,7 @@ struct ProblemWorkbook::State {
     for (const auto& [name, n] : fields) count(name, n);
     xlsx().worksheet_set_column(summary, 0, 0, 24, nullptr);
     xlsx().worksheet_set_column(summary, 1, 1, 66, nullptr);
+    xlsx().worksheet_fit_to_pages(summary, 1, 1);  // one page: what to fix first, at a glance
   }
 };
 
