@@ -1,6 +1,7 @@
 #include "report/problem_workbook.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -55,6 +56,18 @@ std::string workbookCellText(std::string_view text) {
   for (const auto& [character, mark] : {std::pair{"\xEF\xBF\xBE", "[U+FFFE]"}, std::pair{"\xEF\xBF\xBF", "[U+FFFF]"}}) {
     for (std::size_t at = out.find(character); at != std::string::npos; at = out.find(character, at)) {
       out.replace(at, 3, mark);
+    }
+  }
+  // A cell's text reads "_x0041_" as the character it names: the underscore of such a
+  // sequence in the text is written as its own escape, so that the text reads as it is.
+  for (std::size_t at = out.find("_x"); at != std::string::npos; at = out.find("_x", at + 1)) {
+    const bool escape = at + 7 <= out.size() && out[at + 6] == '_' &&
+                        std::all_of(out.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                    out.begin() + static_cast<std::ptrdiff_t>(at + 6),
+                                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (escape) {
+      out.replace(at, 1, "_x005F_");
+      at += 6;
     }
   }
   if (out.size() > kCellBytes) {

@@ -385,6 +385,8 @@ TEST(ProblemWorkbook, CellTextKeepsWhatXmlCarriesAndMarksTheRest) {
       {std::string("a\0b", 3), "a[NUL]b"},
       {"x\x01y", "x[U+0001]y"},
       {"\xEF\xBF\xBE", "[U+FFFE]"},
+      {"_x0041_", "_x005F_x0041_"},  // else read as "A"
+      {"a_x00_x12G_", "a_x00_x12G_"},
   };
   for (const Case& c : cases) EXPECT_EQ(workbookCellText(c.text), c.cell) << c.text;
   const std::string cut = workbookCellText(std::string(40'000, 'a'));

@@ -38,7 +38,7 @@ def record(record_id: bytes, setting: bytes) -> bytes:
 # The texts that a spreadsheet's import turns into something else: as ids and as values.
 ODD = [
     "0001736", "1e5", "=1+1", "+4", "-0", " 1", "1 ", "1.0", "1e0", "1\u00a0", "@SUM(1)",
-    '=HYPERLINK("http://example.invalid")', "1" * 201, "Élodie-ü", "患者七号", "a;b", "a\tb", "12/3/2024",
+    '=HYPERLINK("http://example.invalid")', "1" * 201, "Élodie-ü", "患者七号", "a;b", "a\tb", "12/3/2024", "_x0041_",
 ]
 # Texts that XML cannot carry, and the marks the workbook writes instead.
 MARKED = {b"caf\xe9": "caf[0xE9]", b"x\x01y": "x[U+0001]y"}
