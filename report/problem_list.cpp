@@ -288,8 +288,8 @@ class ProblemWriter {
   void writeRecord(std::size_t r, const WeightTable& weights) {
     const BlockRecord& at = block_[r];
     // The code the grouped file gives the record; a file that changed since the run read it
-    // is caught at the walk's end, before the list takes its name. Only a code with a Z has
-    // a reason to give: not grouped, or a rating incomplete.
+    // is caught at the walk's end, before the list takes its name. The steps of its code
+    // tell which missing values it read.
     const ClassCode code = at.code;
     const GroupingRow row = groupingRow(table_, weights, r);
     const ClassCodeSteps steps = classCodeSteps(row);

@@ -160,11 +160,19 @@ TEST(GroupCommand, ProblemListBesideTheGroupedFile) {
 }
 
 // The workbook beside the CSV list or instead of it; the report names it by its digest; one
-// that cannot be written fails the run's whole set of files.
+// that cannot be written fails the run's whole set of files. A build without workbooks says
+// so, and writes nothing.
 TEST(GroupCommand, ProblemWorkbookBesideOrInsteadOfTheList) {
-  if (!workbooksWritten()) GTEST_SKIP() << "this build writes no workbook";
   test::TempFolder folder;
   const std::string input = folder.write("in/x.csv", "1,5,2,2,2,1" + std::string(53, ',') + "\n");
+  if (!workbooksWritten()) {
+    const Outcome refused = group({"--problems-xlsx", "-o", folder.path("none"), input});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("this build of the program writes no problem workbook"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.fsPath("none")));
+    return;
+  }
   EXPECT_EQ(group({"--problems-xlsx", "-o", folder.path("alone"), input}).status, 0);
   EXPECT_EQ(folder.entries("alone"), (std::vector<std::string>{"x_grouped.csv", "x_problems.xlsx"}));
 
