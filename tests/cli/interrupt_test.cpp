@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,10 @@ struct Interruption {
   int signal;
   bool workbook;
 };
+
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+  *out << "signal " << interruption.signal << (interruption.workbook ? " with the workbook" : "");
+}
 
 class GroupProgramInterrupted : public ::testing::TestWithParam<Interruption> {};
 
