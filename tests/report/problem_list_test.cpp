@@ -345,12 +345,16 @@ TEST(ProblemList, UnwritablePlaceFailsAndLeavesNothing) {
     const char* target;  // under the folder
     const char* reason;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"missing/in_problems.csv", "choose an existing folder"},
       {"taken/in_problems.csv", "a folder has the problem list's name"},
-      {"missing/in_problems.xlsx", "choose an existing folder"},
-      {"taken/in_problems.xlsx", "a folder has the problem workbook's name"},
   };
+  if (workbooksWritten()) {
+    cases.push_back({"missing/in_problems.xlsx", "choose an existing folder"});
+    cases.push_back({"taken/in_problems.xlsx", "a folder has the problem workbook's name"});
+  } else {
+    cases.push_back({"in_problems.xlsx", kNoWorkbooks.data()});  // a literal: its text ends with a NUL
+  }
   for (const Case& c : cases) {
     test::TempFolder folder;
     const GroupingResult run = groupContent(folder, "in.csv", goodRecord("1").setting("5").text() + "\n");
