@@ -14,6 +14,7 @@
 #include "cli/self_test_command.h"
 #include "cli/terminal_text.h"
 #include "embed/file_run.h"
+#include "report/problem_workbook.h"
 #include "run/build_settings.h"
 #include "platform/platform.h"
 
@@ -29,7 +30,7 @@ namespace qelvo {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qelvo-group [-o DIR] [--report] [--problems] FILE...\n"
+    "usage: qelvo-group [-o DIR] [--report] [--problems] [--problems-xlsx] FILE...\n"
     "       qelvo-group --explain LINE FILE\n"
     "       qelvo-group --self-test\n"
     "Groups each episode file (CSV, 59 fields a record, no header line) and writes\n"
@@ -43,7 +44,11 @@ constexpr const char* kUsage =
     "                        the input and grouped files' SHA-256 digests\n"
     "  --problems            also write <stem>_problems.csv beside each grouped file: one\n"
     "                        row for each problem of each record (invalid codes, short\n"
-    "                        records, repeated ids, 999Z and incomplete ratings)\n"
+    "                        records, repeated ids, 999Z, incomplete ratings and the\n"
+    "                        missing values that decided a code), for programs\n"
+    "  --problems-xlsx       also write the same list as <stem>_problems.xlsx, an Excel\n"
+    "                        workbook for people: every id and value kept as text, a\n"
+    "                        Summary sheet first; with or without --problems\n"
     "  --explain LINE        print how the record that starts on LINE of FILE is graded,\n"
     "                        and write no file\n"
     "  --self-test           group the reference records built into the program, check\n"
@@ -145,6 +150,7 @@ struct GroupOptions {
   bool stageTimes = false;
   bool report = false;
   bool problems = false;
+  bool problemWorkbook = false;
   bool selfTest = false;
   std::optional<std::string> explainLine;
 };
@@ -195,6 +201,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
   app.add_flag("--stage-times", options.stageTimes)->multi_option_policy(once);
   app.add_flag("--report", options.report)->multi_option_policy(once);
   app.add_flag("--problems", options.problems)->multi_option_policy(once);
+  app.add_flag("--problems-xlsx", options.problemWorkbook)->multi_option_policy(once);
   app.add_flag("--self-test", options.selfTest)->multi_option_policy(once);
   CLI::Option* explain = app.add_option("--explain", explainLine)->type_name("LINE")->multi_option_policy(once);
   app.add_option("FILE", options.inputs);
@@ -225,9 +232,13 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
     return 2;
   }
   if (explain->count() > 0) options.explainLine = explainLine;
+  if (options.problemWorkbook && !workbooksWritten()) {
+    err << "qelvo-group: --problems-xlsx: " << kNoWorkbooks << '\n';
+    return 2;
+  }
   if (options.selfTest) {
     if (!options.inputs.empty() || app.count("--output") > 0 || options.stageTimes || options.report ||
-        options.problems || options.explainLine) {
+        options.problems || options.problemWorkbook || options.explainLine) {
       err << "qelvo-group: --self-test takes no episode file and no other option\n" << kUsage;
       return 2;
     }
@@ -244,7 +255,7 @@ std::optional<int> parseOptions(const std::vector<std::string>& args, GroupOptio
   }
   if (options.explainLine &&
       (options.inputs.size() != 1 || !options.outputFolder.empty() || options.stageTimes || options.report ||
-       options.problems)) {
+       options.problems || options.problemWorkbook)) {
     err << "qelvo-group: --explain takes one episode file and no other option\n" << kUsage;
     return 2;
   }
@@ -286,6 +297,7 @@ int runGroupCommand(const std::vector<std::string>& args, std::ostream& out, std
     request.outputFolder = options.outputFolder;
     request.report = options.report;
     request.problems = options.problems;
+    request.problemWorkbook = options.problemWorkbook;
     TerminalProgress progress(err, input, terminalColumns);
     StageClock clock(onTerminal ? &progress : nullptr);
     if (onTerminal) request.sink = &progress;

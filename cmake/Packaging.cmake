@@ -50,7 +50,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # qelvo-grouper_<version>_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "QELVO Grouper team <grouper@qelvo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 # The dependencies (Debian's Qt 6 libraries, libstdc++) are read off the programs, but for
-# OpenSSL's libcrypto, which the programs load only when they take a digest.
+# OpenSSL's libcrypto, which the programs load only when they take a digest, and
+# libxlsxwriter, loaded only when a problem workbook is written.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libssl3)
+if(QELVO_WORKBOOK)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3, libxlsxwriter4")
+endif()
 include(CPack)

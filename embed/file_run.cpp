@@ -38,6 +38,26 @@ std::optional<std::string> makeOutputFolder(const std::string& folder) {
          "); choose a folder you may write to, or create it first";
 }
 
+/// Two visitors of one run's records, each shown every record: the CSV list and the workbook.
+class VisitorPair final : public RecordVisitor {
+ public:
+  VisitorPair() = default;
+  VisitorPair(RecordVisitor* first, RecordVisitor* second) : first_(first), second_(second) {}
+  [[nodiscard]] bool needsLines() const override { return first_->needsLines() || second_->needsLines(); }
+  void visit(std::size_t index, std::uint64_t line, const EpisodeRecord& record) override {
+    first_->visit(index, line, record);
+    second_->visit(index, line, record);
+  }
+  void end() override {
+    first_->end();
+    second_->end();
+  }
+
+ private:
+  RecordVisitor* first_ = nullptr;
+  RecordVisitor* second_ = nullptr;
+};
+
 }  // namespace
 
 InputContent inputContentOf(const GroupingResult& run) {
@@ -48,8 +68,12 @@ Result<platform::FileFacts> writeProblemListAgain(const std::string& inputPath, 
                                           const std::string& path) {
   try {
     auto memory = std::make_unique<ColumnMemory>();
-    Result<EpisodeFile> file = readEpisodeFile(inputPath, EpisodeSource::kFileBlockSize, *memory);
+    // A workbook's Summary names the file it describes by its digest, as the report does.
+    const bool workbook = isWorkbookPath(path);
+    Result<EpisodeFile> file = readEpisodeFile(inputPath, EpisodeSource::kFileBlockSize, *memory, workbook);
     if (!file) return file.error();
+    std::optional<platform::FileFacts> input;
+    if (workbook) input = platform::factsOfFile(inputPath, file->bytesHashed, file->sha256);
     if (file->records.bytesRead() != content.bytes || file->records.contentDigest() != content.digest) {
       return RunError{inputPath, 0,
                       "the file has changed since it was grouped; group it again, then save the problem list of the "
@@ -60,6 +84,7 @@ Result<platform::FileFacts> writeProblemListAgain(const std::string& inputPath, 
     request.keepRecordMarks = true;
     Result<GroupingResult> run = GroupingRun::group(std::move(file.value()), request, std::move(memory));
     if (!run) return run.error();
+    run->input = std::move(input);
     return writeProblemList(run.value(), path);
   } catch (const std::bad_alloc&) {
     return RunError{inputPath, 0, "there is not enough memory to group this file again for its problem list; close "
@@ -77,17 +102,26 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
   run.sink = request.sink;
   run.stop = request.stop;
   run.files = &files;
-  // The reports name the files by their digests; a run without them pays nothing for them.
-  run.fileDigests = request.report;
+  // The reports name the files by their digests, and the workbook's Summary the input's; a
+  // run without them pays nothing for them.
+  run.fileDigests = request.report || request.problemWorkbook;
   // The problem list is made as the grouped file is written, from the records that the
   // run marked.
-  run.keepRecordMarks = request.problems;
+  run.keepRecordMarks = request.problems || request.problemWorkbook;
   std::optional<ProblemList> problemList;
+  std::optional<ProblemList> problemWorkbook;
+  VisitorPair bothLists;
   const std::string problemsPath = problemListPath(request.inputPath, request.outputPath);
-  if (request.problems) {
+  const std::string workbookPath = problemWorkbookPath(request.inputPath, request.outputPath);
+  if (request.problems || request.problemWorkbook) {
     run.visitWhileWriting = [&](const GroupingResult& grouped) -> RecordVisitor* {
-      problemList.emplace(grouped, problemsPath, request.report);
-      return &*problemList;
+      if (request.problems) problemList.emplace(grouped, problemsPath, request.report);
+      if (request.problemWorkbook) problemWorkbook.emplace(grouped, workbookPath, request.report);
+      if (problemList && problemWorkbook) {
+        bothLists = {&*problemList, &*problemWorkbook};
+        return &bothLists;
+      }
+      return problemList ? &*problemList : &*problemWorkbook;
     };
   }
 
@@ -122,6 +156,17 @@ FileRunOutcome groupOneFile(const FileRunRequest& request) {
     }
     outcome.problemList = std::move(list.value());
     outcome.info.furtherFiles.push_back({"problems", "Problem list", *outcome.problemList});
+  }
+  if (request.problemWorkbook) {
+    Result<platform::FileFacts> book =
+        problemWorkbook ? problemWorkbook->finish(&files)
+                        : writeProblemList(result.value(), workbookPath, request.report, &files);
+    if (!book) {
+      outcome.failure = book.error();
+      return outcome;
+    }
+    outcome.problemWorkbook = std::move(book.value());
+    outcome.info.furtherFiles.push_back({"problemWorkbook", "Problem workbook", *outcome.problemWorkbook});
   }
   if (request.report) {
     if (std::optional<RunError> failure = writeReports(result->summary, outcome.warnings, outcome.info, &files)) {

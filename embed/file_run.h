@@ -31,6 +31,9 @@ struct FileRunRequest {
   /// Also write the problem list, <stem>_problems.csv, beside the grouped file (before the
   /// reports, which come last).
   bool problems = false;
+  /// Also write the problem workbook, <stem>_problems.xlsx, beside the grouped file (with
+  /// or without the CSV list).
+  bool problemWorkbook = false;
   ProgressSink* sink = nullptr;
   std::stop_token stop;
 };
@@ -47,6 +50,8 @@ struct FileRunOutcome {
   ReportInfo info;
   /// The problem list, when it was asked for and written.
   std::optional<platform::FileFacts> problemList;
+  /// The problem workbook, when it was asked for and written.
+  std::optional<platform::FileFacts> problemWorkbook;
 };
 
 /// What a run read of its input: enough to tell whether the file still holds those bytes.

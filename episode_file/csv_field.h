@@ -19,12 +19,15 @@ inline constexpr QuotedBytes kCsvSeparatorBytes = [] {
   return quoted;
 }();
 
-/// Those and every other control character (NUL and DEL too): the problem list, which
-/// people open in spreadsheets, quotes a field that holds any of them.
-inline constexpr QuotedBytes kCsvSeparatorAndControlBytes = [] {
+/// Those, every other control character (NUL, tab and DEL too) and the semicolon: the
+/// problem list, which people open in spreadsheets, quotes a field that holds any of them.
+/// Spreadsheet imports split at semicolons or tabs by default in many locales; a quoted field
+/// stays one cell whatever they split at.
+inline constexpr QuotedBytes kSpreadsheetQuotedBytes = [] {
   QuotedBytes quoted = kCsvSeparatorBytes;
   for (std::size_t c = 0; c < 0x20; ++c) quoted[c] = true;
   quoted[0x7F] = true;
+  quoted[';'] = true;
   return quoted;
 }();
 

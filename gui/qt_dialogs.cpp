@@ -17,8 +17,18 @@ QString QtDialogs::chooseHtmlFileToSave(QWidget* parent, const QString& suggeste
 }
 
 QString QtDialogs::chooseCsvFileToSave(QWidget* parent, const QString& suggested) {
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("Save problem list"), suggested,
-                                      QStringLiteral("CSV files (*.csv)"));
+  const QString workbooks = QStringLiteral("Excel workbooks (*.xlsx)");
+  const QString csvFiles = QStringLiteral("CSV files (*.csv)");
+  const bool workbook = suggested.endsWith(QStringLiteral(".xlsx"));
+  QString chosenType;
+  QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Save problem list"), suggested,
+                                                workbook ? workbooks + QStringLiteral(";;") + csvFiles : csvFiles,
+                                                &chosenType);
+  // A name typed without its ending takes that of the file type chosen.
+  if (!chosen.isEmpty() && !chosen.endsWith(QStringLiteral(".xlsx")) && !chosen.endsWith(QStringLiteral(".csv"))) {
+    chosen += chosenType == workbooks ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
+  }
+  return chosen;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "gui/marked_text.h"
 #include "gui/window_texts.h"
 #include "platform/platform.h"
+#include "report/problem_workbook.h"
 
 namespace qelvo {
 
@@ -178,7 +179,10 @@ void ReportWindow::saveAsHtml() {
 
 void ReportWindow::saveProblemList() {
   const ReportInfo& info = run_->info;
-  const QString suggested = fromUtf8(problemListPath(info.inputPath, info.outputPath));
+  // The workbook for a person, where this build writes one; the chooser offers the CSV list
+  // as the second file type, and the name's ending decides which is written.
+  const QString suggested = fromUtf8(workbooksWritten() ? problemWorkbookPath(info.inputPath, info.outputPath)
+                                                        : problemListPath(info.inputPath, info.outputPath));
   const QString chosen = dialogs_->chooseCsvFileToSave(this, suggested);
   if (chosen.isEmpty()) return;
   // The input is read and grouped again: a moment for a large file.

@@ -18,7 +18,8 @@ class WindowDialogs {
   /// The save-file chooser for an HTML page, opened on `suggested` (a path); empty text when
   /// cancelled. It asks before an existing file is replaced.
   virtual QString chooseHtmlFileToSave(QWidget* parent, const QString& suggested) = 0;
-  /// The same for a CSV file.
+  /// The same for a problem list: a workbook (.xlsx) first and CSV second when `suggested`
+  /// is a workbook, else CSV alone.
   virtual QString chooseCsvFileToSave(QWidget* parent, const QString& suggested) = 0;
   /// A modal information box with one button to close it; returns when it is closed.
   /// `text` is rich text (markedRichText, richTextOf), so that marks show in it.

@@ -434,8 +434,12 @@ std::optional<RunError> AtomicFile::finish() {
   }
   if (writeFailure_.empty()) return std::nullopt;
   discard();
-  return RunError{destination_, 0, what_ + " could not be written (" + writeFailure_ +
-                                       "); free disk space or choose another folder, then run again"};
+  return RunError{destination_, 0, writeFailureReason(what_, writeFailure_)};
+}
+
+std::string writeFailureReason(std::string_view what, const std::string& systemText) {
+  return std::string(what) + " could not be written (" + systemText +
+         "); free disk space or choose another folder, then run again";
 }
 
 namespace {

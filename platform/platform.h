@@ -110,6 +110,10 @@ class FileSet {
   std::vector<std::unique_ptr<AtomicFile>> files_;
 };
 
+/// What a person is told when the file that `what` names could not be written, the system
+/// having said `systemText`.
+std::string writeFailureReason(std::string_view what, const std::string& systemText);
+
 /// Why a finished file could not take its destination's name, and what to do: from the
 /// Windows error code of the rename (elsewhere 0) and whether the destination is marked
 /// read-only, which Windows refuses to replace.

@@ -27,6 +27,7 @@
 #include "platform/platform.h"
 #include "platform/sha256.h"
 #include "report/id_repeats.h"
+#include "report/problem_workbook.h"
 #include "report/report_text.h"
 
 namespace qelvo {
@@ -34,6 +35,7 @@ namespace qelvo {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kWorkbookWhat = "the problem workbook";
 constexpr std::string_view kHeader = "line,record,id,field,value,problem,detail";
 // RFC 4180's line break; Excel and every CSV reader take it.
 constexpr std::string_view kLineBreak = "\r\n";
@@ -55,9 +57,9 @@ class CsvOut {
   }
 
   void raw(std::string_view bytes) { buffer_ += bytes; }
-  /// One field, in double quotes when it holds a separator, a quote, a line break or any
-  /// other control character (NUL included), its quotes doubled.
-  void field(std::string_view value) { appendCsvField(value, buffer_, kCsvSeparatorAndControlBytes); }
+  /// One field, in double quotes when it holds a separator (a semicolon too), a quote, a
+  /// line break or any other control character (NUL and tab included), its quotes doubled.
+  void field(std::string_view value) { appendCsvField(value, buffer_, kSpreadsheetQuotedBytes); }
   void number(std::uint64_t value) {
     char digits[20];
     buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
@@ -141,6 +143,23 @@ bool hasLetterZ(const ClassCode& code) {
   return z;
 }
 
+/// Whether a missing value may have given the code's mhls digit "2" (setting 1) or its LSP-16
+/// digit "2" (setting 2): the only digits a missing value decides without a letter Z.
+bool mayHoldDecidingGap(const ClassCode& code) {
+  const std::string_view text = code.view();
+  return text.size() == 5 && ((text[0] == '1' && text[3] == '2') || (text[0] == '2' && text[4] == '2'));
+}
+
+/// Whether a record's assessmentonly (its third field) may be missing: told from its bytes
+/// when it is written as read, else left to the rows' own look at its fields.
+bool assessmentOnlyMayBeMissing(const EpisodeRecord& record) {
+  if (!record.isVerbatim()) return true;
+  const std::string_view bytes = record.bytes();
+  std::size_t comma = bytes.find(',');
+  if (comma != std::string_view::npos) comma = bytes.find(',', comma + 1);
+  return comma == std::string_view::npos || comma + 1 == bytes.size() || bytes[comma + 1] == ',';
+}
+
 /// A record of the block: its bytes, and what the walk saw.
 struct BlockRecord {
   std::size_t index;
@@ -173,7 +192,8 @@ struct Row {
 /// Works out the problems of the run's records, a block at a time, and writes their rows.
 class ProblemWriter {
  public:
-  explicit ProblemWriter(CsvOut& out) : out_(out), raw_(kBlockRows) {
+  /// Writes to `out`, or to `book` when there is one.
+  ProblemWriter(CsvOut& out, ProblemWorkbook* book) : out_(out), book_(book), raw_(kBlockRows) {
     table_.fields = CodeColumns(kBlockRows);
     raw_.setRows(kBlockRows);  // filled byte by byte, up to the block's end
   }
@@ -268,22 +288,39 @@ class ProblemWriter {
   void writeRecord(std::size_t r, const WeightTable& weights) {
     const BlockRecord& at = block_[r];
     // The code the grouped file gives the record; a file that changed since the run read it
-    // is caught at the walk's end, before the list takes its name. Only a code with a Z has
-    // a reason to give: not grouped, or a rating incomplete.
+    // is caught at the walk's end, before the list takes its name. The steps of its code
+    // tell which missing values it read.
     const ClassCode code = at.code;
-    const bool lettered = hasLetterZ(code);
-    const GroupingRow row = lettered ? groupingRow(table_, weights, r) : GroupingRow{};
-    const ClassCodeSteps steps = lettered ? classCodeSteps(row) : ClassCodeSteps{};
+    const GroupingRow row = groupingRow(table_, weights, r);
+    const ClassCodeSteps steps = classCodeSteps(row);
     const std::span<const std::uint64_t> idLines = at.idLines;
     const bool invalid = at.invalidFields != 0;
     const std::uint8_t instrument = table_.itemVectorSource[r];
-    bool incomplete = false;
-    if (lettered && !steps.invalid && baseCodeCase(steps) == BaseCodeCase::kRatingIncomplete) {
+    const auto isMissing = [&](std::size_t f) { return raw_.digit(f, r) == CodeColumns::kMissing; };
+    // A missing value has a row only where the code read it: a record graded 999Z reads
+    // nothing but its setting and age group (the ungrouped row tells of those).
+    const bool grouped = !steps.invalid;
+    const BaseCodeCase baseCase = baseCodeCase(steps);
+    bool rated = false;
+    if (grouped && baseCase == BaseCodeCase::kRatingIncomplete) {
       for (std::size_t i = 0; i < kInstrumentList[instrument].items; ++i) {
-        incomplete |= raw_.digit(kInstrumentList[instrument].firstItem + i, r) != CodeColumns::kMissing;  // rated
+        rated |= !isMissing(kInstrumentList[instrument].firstItem + i);
       }
     }
-    if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete) return;
+    const bool incomplete = rated;
+    const bool missingAssessmentOnly = grouped && isMissing(field::assessmentonly);
+    const bool missingPhase = grouped && !steps.assessmentOnly && isMissing(field::phase);
+    const bool missingMhls = grouped && steps.mhlsDigit && isMissing(field::mhls);
+    const bool missingRating = grouped && baseCase == BaseCodeCase::kRatingIncomplete && !rated;
+    const Instrument& lsp16 = kInstrumentList[kInstrumentList.size() - 1];
+    std::size_t missingLsp16 = 0;
+    if (grouped && steps.lsp16Digit) {
+      for (std::size_t i = 0; i < lsp16.items; ++i) missingLsp16 += isMissing(lsp16.firstItem + i) ? 1 : 0;
+    }
+    if (at.fields >= kFieldCount && idLines.empty() && !invalid && !steps.invalid && !incomplete &&
+        !missingAssessmentOnly && !missingPhase && !missingMhls && !missingRating && missingLsp16 == 0) {
+      return;
+    }
 
     // A record with problems: its fields, for the rows.
     const EpisodeRecord record(at.bytes, at.verbatim);
@@ -296,6 +333,11 @@ class ProblemWriter {
     };
     const std::string_view id = text(field::id).value_or(std::string_view());
     const auto write = [&](const Row& problemRow) {
+      if (book_ != nullptr) {
+        book_->row({at.line, at.index + 1, id, problemRow.field, problemRow.value, problemRow.problem,
+                    problemRow.detail});
+        return;
+      }
       out_.number(at.line);
       out_.comma();
       out_.number(at.index + 1);
@@ -386,6 +428,58 @@ class ProblemWriter {
       }
       write({{}, {}, problem::kIncompleteRating, detail_});
     }
+    const auto graded = [&] {
+      detail_.assign("graded ");
+      detail_ += code.view();
+      detail_ += ": ";
+    };
+    if (missingAssessmentOnly) {
+      graded();
+      detail_ += "assessmentonly is missing, so the record is not taken as assessment only (its phase digit is ";
+      detail_ += steps.phaseDigit;
+      detail_ += ", not 0)";
+      write({colnames[field::assessmentonly], {}, problem::kMissingAssessmentOnly, detail_});
+    }
+    if (missingPhase) {
+      graded();
+      detail_ += "phase is missing, so it is graded as 9 and the code ends in Z";
+      write({colnames[field::phase], {}, problem::kMissingPhase, detail_});
+    }
+    if (missingMhls) {
+      graded();
+      detail_ += "mhls is missing, so the mhls digit is 2";
+      write({colnames[field::mhls], {}, problem::kMissingMhls, detail_});
+    }
+    if (missingRating) {
+      graded();
+      detail_ += "the ";
+      detail_ += kInstrumentList[instrument].name;
+      detail_ += " rating of age group ";
+      detail_ += row.ageGroup;
+      detail_ += " is missing (none of its ";
+      detail_ += std::to_string(kInstrumentList[instrument].items);
+      detail_ += " items is given), so the code ends in Z";
+      write({{}, {}, problem::kMissingRating, detail_});
+    }
+    if (missingLsp16 > 0) {
+      graded();
+      detail_ += "the LSP-16 rating is incomplete, so the LSP-16 digit is 2: ";
+      if (missingLsp16 == lsp16.items) {
+        detail_ += "none of its ";
+        detail_ += std::to_string(lsp16.items);
+        detail_ += " items is given";
+      } else {
+        std::size_t named = 0;
+        for (std::size_t i = 0; i < lsp16.items; ++i) {
+          if (!isMissing(lsp16.firstItem + i)) continue;
+          if (named > 0) detail_ += named + 1 == missingLsp16 ? " and " : ", ";
+          detail_ += colnames[lsp16.firstItem + i];
+          ++named;
+        }
+        detail_ += missingLsp16 == 1 ? " is missing" : " are missing";
+      }
+      write({{}, {}, problem::kMissingLsp16Items, detail_});
+    }
   }
 
   static std::string shortRecordDetail(const EpisodeRecord& record, std::size_t fields) {
@@ -431,6 +525,7 @@ class ProblemWriter {
     return codes;
   }();
   CsvOut& out_;
+  ProblemWorkbook* book_;
   CodeColumns raw_;  // the block's code forms as read; the table's are normalised
   GroupingTable table_;
   std::vector<BlockRecord> block_;
@@ -459,6 +554,11 @@ struct PendingBlock {
 
 }  // namespace
 
+bool isWorkbookPath(std::string_view path) {
+  return path.size() >= kWorkbookExtension.size() && path.substr(path.size() - kWorkbookExtension.size()) ==
+                                                         kWorkbookExtension;
+}
+
 std::string problemListPath(const std::string& inputPath, const std::string& outputPath) {
   const std::filesystem::path folder = platform::pathFromUtf8(outputPath).parent_path();
   return platform::utf8FromPath(folder / platform::pathFromUtf8(problemListFileName(inputPath)));
@@ -485,7 +585,7 @@ struct ProblemList::State {
 
   /// On the list's thread: the rows of the block handed over.
   void work() noexcept {
-    if (workFailure || !out->ok()) return;  // a refused write is reported by the commit
+    if (workFailure || !out->ok() || (book && !book->ok())) return;  // reported by finish
     try {
       for (const PendingBlock::Record& record : working.records) {
         writer->add(EpisodeRecord(std::string_view(working.bytes).substr(record.at, record.size), record.verbatim),
@@ -503,12 +603,14 @@ struct ProblemList::State {
   std::optional<RunError> failure;      // what failed at the start
   std::optional<RunError> workFailure;  // what failed on the list's thread; read after its wait()
   std::unique_ptr<platform::AtomicFile> file;
-  std::optional<CsvOut> out;
+  std::optional<CsvOut> out;  // the CSV list, or the workbook's bytes once it is made
+  std::optional<ProblemWorkbook> book;
   std::optional<ProblemWriter> writer;
   IdRepeats repeats;
   const RecordMarks* marks = nullptr;
   std::uint64_t firstLine = 0;  // of the first record, when each record is one line; else 0
   bool shortOnes = true;
+  bool missingAssessmentOnly = true;  // whether a record may lack its assessmentonly
   bool ended = false;
   PendingBlock filling;  // on the caller's thread
   PendingBlock working;  // on the list's thread
@@ -524,6 +626,9 @@ ProblemList::ProblemList(const GroupingResult& run, std::string path, bool diges
   // Without short records, every record has 59 fields; otherwise those that are not
   // verbatim are counted.
   state.shortOnes = state.marks == nullptr || run.summary.shortRecords > 0;
+  for (const CodedFieldSummary& coded : run.summary.codedFields) {
+    if (coded.field == field::assessmentonly && state.marks != nullptr) state.missingAssessmentOnly = coded.missing > 0;
+  }
   if (state.marks != nullptr && state.marks->lastLine - state.marks->firstLine + 1 == run.size()) {
     state.firstLine = state.marks->firstLine;
   }
@@ -535,17 +640,30 @@ ProblemList::ProblemList(const GroupingResult& run, std::string path, bool diges
     return;
   }
   state.repeats = std::move(repeats.value());
-  Result<std::unique_ptr<platform::AtomicFile>> file = platform::AtomicFile::create(state.path, "the problem list");
+  const bool workbook = isWorkbookPath(state.path);
+  if (workbook && !workbooksWritten()) {
+    state.failure = RunError{state.path, 0, std::string(kNoWorkbooks)};
+    return;
+  }
+  Result<std::unique_ptr<platform::AtomicFile>> file =
+      platform::AtomicFile::create(state.path, workbook ? kWorkbookWhat : "the problem list");
   if (!file) {
     state.failure = file.error();
     return;
   }
   state.file = std::move(file.value());
   state.out.emplace(*state.file, digest);
-  state.out->raw(kByteOrderMark);
-  state.out->raw(kHeader);
-  state.out->endRow();
-  state.writer.emplace(*state.out);
+  if (workbook) {
+    std::optional<platform::FileFacts> input = run.input;
+    const std::string inputName =
+        input ? platform::utf8FromPath(platform::pathFromUtf8(input->path).filename()) : std::string();
+    state.book.emplace(platform::pathFromUtf8(state.path), inputName, input);
+  } else {
+    state.out->raw(kByteOrderMark);
+    state.out->raw(kHeader);
+    state.out->endRow();
+  }
+  state.writer.emplace(*state.out, state.book ? &*state.book : nullptr);
   state.filling.records.reserve(kBlockRows);
   state.working.records.reserve(kBlockRows);
   state.worker.emplace();
@@ -562,9 +680,11 @@ void ProblemList::visit(std::size_t index, std::uint64_t line, const EpisodeReco
   if (state.failure) return;
   const std::span<const std::uint64_t> idLines = state.repeats.linesOfIdOf(index);
   const std::size_t fields = state.shortOnes && !record.isVerbatim() ? fieldsOfRecord(record.bytes()) : kFieldCount;
+  const ClassCode& code = state.codes[index];
   const bool mayHaveProblems = state.marks == nullptr || fields < kFieldCount || !idLines.empty() ||
-                               (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 ||
-                               hasLetterZ(state.codes[index]);
+                               (state.marks->quality[index] & FieldQuality::kInvalidMark) != 0 || hasLetterZ(code) ||
+                               mayHoldDecidingGap(code) ||
+                               (state.missingAssessmentOnly && assessmentOnlyMayBeMissing(record));
   if (!mayHaveProblems) return;
   if (state.firstLine != 0) line = state.firstLine + index;
   PendingBlock& block = state.filling;
@@ -587,6 +707,19 @@ Result<platform::FileFacts> ProblemList::finish(platform::FileSet* set) {
   if (state.failure) return *state.failure;
   if (!state.ended) return RunError{state.path, 0, "the problem list was not finished; run again"};
   if (state.workFailure) return *state.workFailure;
+  if (state.book) {
+    // The workbook is made whole, then its bytes go to the list's file as the CSV list's do.
+    if (std::optional<std::string> failure = state.book->close()) {
+      return RunError{state.path, 0, platform::writeFailureReason(kWorkbookWhat, *failure)};
+    }
+    if (!state.book->read([&state](std::string_view bytes) {
+          state.out->raw(bytes);
+          return state.out->flush();
+        }) &&
+        state.out->ok()) {
+      return RunError{state.path, 0, platform::writeFailureReason(kWorkbookWhat, state.book->failure())};
+    }
+  }
   // A refused write is kept by the file, and reported by commit.
   state.out->flush();
   platform::FileFacts written;
@@ -607,6 +740,11 @@ Result<platform::FileFacts> ProblemList::finish(platform::FileSet* set) {
   written = platform::factsOfFile(written.path, written.bytes, std::move(written.sha256), state.file->temporaryPath());
   set->add(std::move(state.file));
   return written;
+}
+
+std::string problemWorkbookPath(const std::string& inputPath, const std::string& outputPath) {
+  std::string path = problemListPath(inputPath, outputPath);
+  return path.substr(0, path.rfind('.')) + std::string(kWorkbookExtension);
 }
 
 Result<platform::FileFacts> writeProblemList(const GroupingResult& run, const std::string& path, bool digest,

@@ -1,6 +1,7 @@
 #pragma once
 // The problem list: every value a data manager must mend in the extract, record by record,
 // as a CSV file that Excel opens (docs/problems.md describes its columns and codes).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -24,14 +25,35 @@ inline constexpr std::string_view kInvalidCode = "invalid-code";
 inline constexpr std::string_view kInvalidItem = "invalid-item";
 inline constexpr std::string_view kUngrouped = "ungrouped";
 inline constexpr std::string_view kIncompleteRating = "incomplete-rating";
+// A missing value that decided the record's code: one code for each kind, so that each can be
+// filtered on alone.
+inline constexpr std::string_view kMissingAssessmentOnly = "missing-assessmentonly";
+inline constexpr std::string_view kMissingPhase = "missing-phase";
+inline constexpr std::string_view kMissingMhls = "missing-mhls";
+inline constexpr std::string_view kMissingRating = "missing-rating";
+inline constexpr std::string_view kMissingLsp16Items = "missing-lsp16-items";
+/// Every code, in the order a record's rows come in.
+inline constexpr std::array<std::string_view, 11> kAll = {
+    kShortRecord,           kRepeatedId,   kInvalidCode,  kInvalidItem,    kUngrouped,        kIncompleteRating,
+    kMissingAssessmentOnly, kMissingPhase, kMissingMhls,  kMissingRating,  kMissingLsp16Items};
 }  // namespace problem
 
 /// How many other lines the row of a repeated id names at most.
 inline constexpr std::size_t kRepeatedIdLinesNamed = 10;
 
+/// The ending of a workbook's name: a ProblemList or writeProblemList to a path that ends so
+/// writes the list as a workbook (report/problem_workbook.h), any other as CSV.
+inline constexpr std::string_view kWorkbookExtension = ".xlsx";
+bool isWorkbookPath(std::string_view path);
+/// What a build without workbooks says when one is asked of it.
+inline constexpr std::string_view kNoWorkbooks =
+    "this build of the program writes no problem workbook (.xlsx); write the CSV list instead";
+
 /// Where the problem list of a run goes: beside its grouped file (`outputPath`), named after
 /// its input (problemListFileName).
 std::string problemListPath(const std::string& inputPath, const std::string& outputPath);
+/// The same for the problem workbook: `<stem>_problems.xlsx`.
+std::string problemWorkbookPath(const std::string& inputPath, const std::string& outputPath);
 
 /// The problem list of a run, made as the run's records pass by (a RecordVisitor: the
 /// grouped file's writer shows them, or writeProblemList walks them). The list is written to

@@ -11,6 +11,8 @@
 
 #include "episode_file/grouped_file_name.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
+#include "report/problem_workbook.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
 
@@ -70,7 +72,7 @@ TEST(GroupCommand, UsageErrorsExitWith2) {
 
 TEST(GroupCommand, HelpAndVersion) {
   EXPECT_EQ(group({"--help"}).status, 0);
-  EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] [--problems] FILE..."), std::string::npos);
+  EXPECT_NE(group({"--help"}).out.find("usage: qelvo-group [-o DIR] [--report] [--problems] [--problems-xlsx] FILE..."), std::string::npos);
   EXPECT_EQ(group({"--version"}).out, "qelvo-group 1.1.0\n");
   EXPECT_EQ(group({"--bogus", "--help"}).status, 0);
 }
@@ -236,6 +238,44 @@ TEST(GroupCommand, ProblemListBesideTheGroupedFile) {
       << blocked.err;
   // A run's files are one set: without its list, no grouped file either.
   EXPECT_EQ(folder.entries("blocked"), std::vector<std::string>{"x_problems.csv"});
+}
+
+// The workbook beside the CSV list or instead of it; the report names it by its digest; one
+// that cannot be written fails the run's whole set of files. A build without workbooks says
+// so, and writes nothing.
+TEST(GroupCommand, ProblemWorkbookBesideOrInsteadOfTheList) {
+  test::TempFolder folder;
+  const std::string input = folder.write("in/x.csv", "1,5,2,2,2,1" + std::string(53, ',') + "\n");
+  if (!workbooksWritten()) {
+    const Outcome refused = group({"--problems-xlsx", "-o", folder.path("none"), input});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("this build of the program writes no problem workbook"), std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.fsPath("none")));
+    return;
+  }
+  EXPECT_EQ(group({"--problems-xlsx", "-o", folder.path("alone"), input}).status, 0);
+  EXPECT_EQ(folder.entries("alone"), (std::vector<std::string>{"x_grouped.csv", "x_problems.xlsx"}));
+
+  const Outcome both = group({"--report", "--problems", "--problems-xlsx", "-o", folder.path("both"), input});
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_EQ(folder.entries("both"), (std::vector<std::string>{"x_grouped.csv", "x_problems.csv", "x_problems.xlsx",
+                                                              "x_report.html", "x_report.json"}));
+  const std::string book = folder.read("both/x_problems.xlsx");
+  platform::Sha256 digest;
+  digest.update(book.data(), book.size());
+  const std::string json = folder.read("both/x_report.json");
+  EXPECT_NE(json.find("\"problemWorkbook\""), std::string::npos) << json;
+  EXPECT_NE(json.find(platform::hexText(*digest.finish())), std::string::npos) << json;
+
+  std::filesystem::create_directories(folder.fsPath("blocked/x_problems.xlsx"));
+  const Outcome blocked = group({"--problems", "--problems-xlsx", "-o", folder.path("blocked"), input});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_NE(blocked.err.find("qelvo-group: " + platform::systemPath(folder.path("blocked/x_problems.xlsx")) +
+                             ": a folder has the problem workbook's name"),
+            std::string::npos)
+      << blocked.err;
+  EXPECT_EQ(folder.entries("blocked"), std::vector<std::string>{"x_problems.xlsx"});
 }
 
 TEST(GroupCommand, GroupsEachFileAndGoesOnAfterAFailure) {

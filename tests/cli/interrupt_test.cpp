@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -43,10 +44,21 @@ bool holdsPartialFile(const std::filesystem::path& folder) {
   return false;
 }
 
-class GroupProgramInterrupted : public ::testing::TestWithParam<int> {};
+/// A signal, and whether the run also writes the problem workbook, which is begun under its
+/// temporary name before the grouped file is written and must go with it.
+struct Interruption {
+  int signal;
+  bool workbook;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out) {
+  *out << "signal " << interruption.signal << (interruption.workbook ? " with the workbook" : "");
+}
+
+class GroupProgramInterrupted : public ::testing::TestWithParam<Interruption> {};
 
 TEST_P(GroupProgramInterrupted, RemovesItsTemporaryFilesAndLeavesTheRest) {
-  const int signal = GetParam();
+  const int signal = GetParam().signal;
   test::TempFolder folder;
   const std::string input = folder.write("big.csv", largeExtract(600000));
   folder.write("out/big_grouped.csv", "the grouped file of an earlier run\n");
@@ -55,7 +67,8 @@ TEST_P(GroupProgramInterrupted, RemovesItsTemporaryFilesAndLeavesTheRest) {
 
   const std::string program = QELVO_GROUP_EXE;
   const std::string out = folder.path("out");
-  const char* const argv[] = {program.c_str(), "--report", "-o", out.c_str(), input.c_str(), nullptr};
+  const char* const argv[] = {program.c_str(), "--report", "-o", out.c_str(), input.c_str(),
+                              GetParam().workbook ? "--problems-xlsx" : nullptr, nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -145,11 +158,14 @@ TEST(GroupProgramInterruptedInALoop, StopsTheLoop) {
   EXPECT_FALSE(holdsPartialFile(folder.fsPath()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cli, GroupProgramInterrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& param) {
-                           return std::string(param.param == SIGINT    ? "CtrlC"
-                                              : param.param == SIGTERM ? "Terminate"
-                                                                       : "HangUp");
+INSTANTIATE_TEST_SUITE_P(Cli, GroupProgramInterrupted,
+                         ::testing::Values(Interruption{SIGINT, false}, Interruption{SIGTERM, false},
+                                           Interruption{SIGHUP, false}, Interruption{SIGINT, true}),
+                         [](const ::testing::TestParamInfo<Interruption>& param) {
+                           return std::string(param.param.signal == SIGINT    ? "CtrlC"
+                                              : param.param.signal == SIGTERM ? "Terminate"
+                                                                              : "HangUp") +
+                                  (param.param.workbook ? "WithWorkbook" : "");
                          });
 
 }  // namespace

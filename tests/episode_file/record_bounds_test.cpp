@@ -122,6 +122,7 @@ TEST(CsvField, EachFileQuotesItsOwnBytes) {
       {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
       {"two\r\nlines", "\"two\r\nlines\"", "\"two\r\nlines\""},
       {"tab\there", "tab\there", "\"tab\there\""},
+      {"a;b", "a;b", "\"a;b\""},
       {std::string("nul\0", 4), std::string("nul\0", 4), std::string("\"nul\0\"", 6)},
       {"del\x7F", "del\x7F", "\"del\x7F\""},
       {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xC3\xA9"},
@@ -131,7 +132,7 @@ TEST(CsvField, EachFileQuotesItsOwnBytes) {
     appendCsvField(c.text, grouped);
     EXPECT_EQ(grouped, c.grouped) << c.text;
     std::string list;
-    appendCsvField(c.text, list, kCsvSeparatorAndControlBytes);
+    appendCsvField(c.text, list, kSpreadsheetQuotedBytes);
     EXPECT_EQ(list, c.list) << c.text;
   }
 }

@@ -22,6 +22,7 @@
 #include "gui_test_main.h"
 #include "run/grouping_run.h"
 #include "report/problem_list.h"
+#include "report/problem_workbook.h"
 #include "report/run_report.h"
 #include "window_fixture.h"
 
@@ -333,7 +334,8 @@ class ReportWindowTest : public QObject {
     window.dialogs->csvFilesToSave << saved;
     report->problemsButton->click();
     QCOMPARE(window.dialogs->suggestedCsvFiles,
-             QStringList{QDir::toNativeSeparators(folder.filePath("out/episodes_problems.csv"))});
+             QStringList{QDir::toNativeSeparators(folder.filePath(
+                 qelvo::workbooksWritten() ? "out/episodes_problems.xlsx" : "out/episodes_problems.csv"))});
     QCOMPARE(readAll(saved), expected);
     QCOMPARE(window.dialogs->messages.size(), messages);
     QVERIFY(report->savedLabel->text().contains(QDir::toNativeSeparators(saved)));

@@ -24,7 +24,7 @@ grep -qx 'Exec=qelvo-grouper' "$desktop" || fail "the desktop entry does not sta
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "deb package: Depends: $depends"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libxlsxwriter4; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends does not name $library"
 done
 # Every library the programs load is found on this machine.

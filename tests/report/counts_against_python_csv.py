@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Groups generated episode files with odd values by `qelvo-group --report` and checks the
-JSON report's invalid texts and repeated ids against counts taken from the files by Python's
-own csv module: every invalid text of each coded field and instrument with its count and the
-line of its first record, and every id held by more than one record, compared as values.
+"""Groups generated episode files with odd values by `qelvo-group --report --problems` and
+checks the JSON report's invalid texts and repeated ids against counts taken from the files by
+Python's own csv module: every invalid text of each coded field and instrument with its count
+and the line of its first record, and every id held by more than one record, compared as
+values; and the problem list's rows of an empty assessmentonly, phase or mhls that decided a
+code, record by record.
 Usage: counts_against_python_csv.py GENERATOR QELVO_GROUP WORK_FOLDER"""
 import collections
 import csv
@@ -44,6 +46,10 @@ def reference(path):
     invalid text, and per id value the lines of its records."""
     texts = [collections.defaultdict(lambda: [0, 0]) for _ in range(len(CODED) + len(INSTRUMENTS))]
     ids = collections.defaultdict(list)
+    # The lines of the records whose code an empty value decided: every record that is graded
+    # (setting and age group valid) reads its assessmentonly; one that is not assessment only
+    # its phase; one of setting 1, phase 1 and age group 2 its mhls.
+    missing = {"missing-assessmentonly": [], "missing-phase": [], "missing-mhls": []}
     tally_of, valid_of = [], []
     for t, (_, valid) in enumerate(CODED):
         tally_of.append(t)
@@ -60,13 +66,21 @@ def reference(path):
                 continue  # an empty line
             if row[0]:
                 ids[row[0]].append(start)
+            coded = (row + [""] * 6)[1:6]
+            if coded[0] in CODED[0][1] and coded[2] in CODED[2][1]:
+                if coded[1] == "":
+                    missing["missing-assessmentonly"].append(start)
+                if coded[1] != "1" and coded[3] == "":
+                    missing["missing-phase"].append(start)
+                if coded[1] != "1" and coded[0] == "1" and coded[2] == "2" and coded[3] == "1" and coded[4] == "":
+                    missing["missing-mhls"].append(start)
             for f, value in enumerate(row[1:59]):
                 if value and value not in valid_of[f]:
                     found = texts[tally_of[f]][value]
                     if found[0] == 0:
                         found[1] = start
                     found[0] += 1
-    return texts, ids
+    return texts, ids, missing
 
 
 def most_frequent(found):
@@ -79,9 +93,10 @@ def check(generator, grouper, work, name, options, extra):
     subprocess.run([generator, "--records", "40000", *options, str(source)], check=True)
     with open(source, "a", newline="", encoding="utf-8") as file:
         file.write(extra)
-    subprocess.run([grouper, "--report", "-o", str(work), str(source)], check=True, stderr=subprocess.DEVNULL)
+    subprocess.run([grouper, "--report", "--problems", "-o", str(work), str(source)], check=True,
+                   stderr=subprocess.DEVNULL)
     report = json.loads((work / f"{name}_report.json").read_text(encoding="utf-8"))
-    texts, ids = reference(source)
+    texts, ids, missing = reference(source)
 
     failures = []
     if report["records"]["invalidTextsComplete"] is not True:
@@ -103,6 +118,16 @@ def check(generator, grouper, work, name, options, extra):
         failures.append(f"{report['repeatedIds']['count']} repeated ids where the file holds {len(repeated)}")
     if report["repeatedIds"]["examples"] != expected_ids:
         failures.append(f"repeated ids {report['repeatedIds']['examples']}, the file holds {expected_ids}")
+    listed_missing = {kind: [] for kind in missing}
+    with open(work / f"{name}_problems.csv", newline="", encoding="utf-8-sig", errors="surrogateescape") as file:
+        for row in csv.reader(file):
+            if row[5] in listed_missing:
+                listed_missing[row[5]].append(int(row[0]))
+    for kind, lines in missing.items():
+        if not lines:
+            failures.append(f"the file holds no record of {kind} to check")
+        if listed_missing[kind] != lines:
+            failures.append(f"{kind}: the list names {len(listed_missing[kind])} records, the file holds {len(lines)}")
     return [f"{name}: {failure}" for failure in failures]
 
 
@@ -115,7 +140,7 @@ def main():
     failures += check(generator, grouper, work, "odd_share_30", ["--seed", "4", "--odd-share", "30"], EXTRA)
     if failures:
         sys.exit("FAIL: " + "\nFAIL: ".join(failures))
-    print("PASS: invalid texts and repeated ids as Python's csv module counts them")
+    print("PASS: invalid texts, repeated ids and the missing values that decided a code as Python's csv module counts them")
 
 
 main()

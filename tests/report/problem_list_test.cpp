@@ -9,6 +9,7 @@
 
 #include "episode_file/episode_reader.h"
 #include "report/id_repeats.h"
+#include "report/problem_workbook.h"
 #include "support/episode_line.h"
 #include "support/process.h"
 #include "support/temp_folder.h"
@@ -107,7 +108,9 @@ TEST(ProblemList, OneRowPerProblemInFileOrder) {
       "3,3,C3,honosItem05,7,invalid-item,\"honosItem05 is \"\"7\"\"; its codes are 0 to 4, so it is graded as 9\"\r\n"
       "3,3,C3,,,incomplete-rating,\"graded 122Z: the HoNOS rating of age group 2 is incomplete: honosItem03 is "
       "missing, and honosItem05 (\"\"7\"\") is not valid\"\r\n"
-      "4,4,D4,,,short-record,the record has 5 fields of 59; the 54 fields it lacks are missing values\r\n"
+      "4,4,D4,,,short-record,\"the record has 5 fields of 59; the 54 fields it lacks are missing values\"\r\n"
+      "4,4,D4,,,missing-rating,\"graded 122Z: the HoNOS rating of age group 2 is missing (none of its 12 items is "
+      "given), so the code ends in Z\"\r\n"
       "5,5,E7,id,E7,repeated-id,the id is also held by the records on lines 7 and 10\r\n"
       "7,6,E7,id,E7,repeated-id,the id is also held by the records on lines 5 and 10\r\n"
       "8,7,\"F\n9\",mhls,x,invalid-code,\"mhls is \"\"x\"\"; its codes are 1 and 2, so it is graded as 9\"\r\n"
@@ -121,6 +124,49 @@ TEST(ProblemList, OneRowPerProblemInFileOrder) {
       "9\"\r\n"
       "14,12,J11,,,ungrouped,\"graded 999Z: the age group is not recognised (\"\"4\"\")\"\r\n";
   for (const NamedWay& way : kWays) EXPECT_EQ(problemListOf(file, way.way), expected) << way.name;
+}
+
+// Each missing value that decided its record's code has a row of its own kind, saying what the
+// code became; a missing value that the code did not read has none.
+TEST(ProblemList, MissingValuesThatDecidedTheCode) {
+  const std::string file =
+      goodRecord("A1").assessmentonly("").text() + "\n" +                     // 222B1, not assessment only
+      goodRecord("B2").phase("").text() + "\n" +                              // 292Z
+      goodRecord("C3").setting("1").phase("1").mhls("").text() + "\n" +      // 1122B
+      goodRecord("D4").honos("").text() + "\n" +                              // 222Z
+      goodRecord("E5").lsp16Item(3, "").lsp16Item(7, "").text() + "\n" +     // 222B2
+      goodRecord("E6").lsp16("").text() + "\n" +                              // 222B2
+      // Read by nothing: the mhls of a phase other than 1, the phase of an assessment-only
+      // record, the LSP-16 of setting 1, the phase and mhls of a record graded 999Z, the
+      // rating of a record whose phase already gives the Z.
+      goodRecord("F7").setting("1").mhls("").text() + "\n" +                  // 122B
+      goodRecord("G8").assessmentonly("1").phase("").text() + "\n" +          // 202Z
+      goodRecord("H9").setting("1").lsp16("").text() + "\n" +                 // 122B
+      goodRecord("I10").ageGroup("").phase("").mhls("").text() + "\n" +      // 999Z
+      goodRecord("J11").phase("").honos("").text() + "\n";                    // 292Z
+  const std::string expected = std::string(kStart) +
+      "1,1,A1,assessmentonly,,missing-assessmentonly,\"graded 222B1: assessmentonly is missing, so the record is not "
+      "taken as assessment only (its phase digit is 2, not 0)\"\r\n"
+      "2,2,B2,phase,,missing-phase,\"graded 292Z: phase is missing, so it is graded as 9 and the code ends in Z\"\r\n"
+      "3,3,C3,mhls,,missing-mhls,\"graded 1122B: mhls is missing, so the mhls digit is 2\"\r\n"
+      "4,4,D4,,,missing-rating,\"graded 222Z: the HoNOS rating of age group 2 is missing (none of its 12 items is "
+      "given), so the code ends in Z\"\r\n"
+      "5,5,E5,,,missing-lsp16-items,\"graded 222B2: the LSP-16 rating is incomplete, so the LSP-16 digit is 2: "
+      "lsp16Item03 and lsp16Item07 are missing\"\r\n"
+      "6,6,E6,,,missing-lsp16-items,\"graded 222B2: the LSP-16 rating is incomplete, so the LSP-16 digit is 2: none "
+      "of its 16 items is given\"\r\n"
+      "10,10,I10,,,ungrouped,graded 999Z: the age group is not recognised (missing)\r\n"
+      "11,11,J11,phase,,missing-phase,\"graded 292Z: phase is missing, so it is graded as 9 and the code ends in Z\"\r\n";
+  for (const NamedWay& way : kWays) EXPECT_EQ(problemListOf(file, way.way), expected) << way.name;
+}
+
+// A field holding a semicolon or a tab is quoted, so that an import that splits at either
+// keeps the row in its columns; other fields stay as they are.
+TEST(ProblemList, SemicolonsAndTabsAreQuoted) {
+  const std::string file = goodRecord("S;1").setting("a\tb").text() + "\n";
+  const std::string list = problemListOf(file);
+  EXPECT_NE(list.find("\r\n1,1,\"S;1\",setting,\"a\tb\",invalid-code,"), std::string::npos) << list;
+  EXPECT_NE(list.find("\r\n1,1,\"S;1\",,,ungrouped,"), std::string::npos) << list;
 }
 
 // A file without problems, and one without records, still get the header.
@@ -138,12 +184,15 @@ TEST(ProblemList, ShortRecordsAreCountedAsTheReaderCountsThem) {
   for (const NamedWay& way : kWays) {
     EXPECT_EQ(problemListOf(sampleRecord("10\"0\"01") + "\n", way.way), kStart) << way.name;
     EXPECT_EQ(problemListOf("E2,1\"x,2,\"2,2\",2\"\n", way.way).find(
-                  "1,1,E2,,,short-record,the record has 5 fields of 59; the 54 fields it lacks are missing values\r\n"),
+                  "1,1,E2,,,short-record,\"the record has 5 fields of 59; the 54 fields it lacks are missing values\"\r\n"),
               kStart.size())
         << way.name;
     EXPECT_EQ(problemListOf(lacksOne, way.way),
               std::string(kStart) +
-                  "1,1,E1,,,short-record,the record has 58 fields of 59; the 1 field it lacks is a missing value\r\n")
+                  "1,1,E1,,,short-record,\"the record has 58 fields of 59; the 1 field it lacks is a missing value\"\r\n"
+                  // The field it lacks is the last LSP-16 item, which decides its code's last digit.
+                  "1,1,E1,,,missing-lsp16-items,\"graded 222B2: the LSP-16 rating is incomplete, so the LSP-16 digit "
+                  "is 2: lsp16Item16 is missing\"\r\n")
         << way.name;
   }
 }
@@ -296,14 +345,21 @@ TEST(ProblemList, UnwritablePlaceFailsAndLeavesNothing) {
     const char* target;  // under the folder
     const char* reason;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"missing/in_problems.csv", "choose an existing folder"},
       {"taken/in_problems.csv", "a folder has the problem list's name"},
   };
+  if (workbooksWritten()) {
+    cases.push_back({"missing/in_problems.xlsx", "choose an existing folder"});
+    cases.push_back({"taken/in_problems.xlsx", "a folder has the problem workbook's name"});
+  } else {
+    cases.push_back({"in_problems.xlsx", kNoWorkbooks.data()});  // a literal: its text ends with a NUL
+  }
   for (const Case& c : cases) {
     test::TempFolder folder;
     const GroupingResult run = groupContent(folder, "in.csv", goodRecord("1").setting("5").text() + "\n");
     std::filesystem::create_directories(folder.fsPath("taken/in_problems.csv"));
+    std::filesystem::create_directories(folder.fsPath("taken/in_problems.xlsx"));
     const test::FolderSnapshot before = test::snapshot(folder.fsPath());
     const test::FolderSnapshot beforeTaken = test::snapshot(folder.fsPath("taken"));
     const std::string path = folder.path(c.target);
@@ -313,6 +369,50 @@ TEST(ProblemList, UnwritablePlaceFailsAndLeavesNothing) {
     EXPECT_NE(written.error().message().find(c.reason), std::string::npos) << written.error().message();
     EXPECT_EQ(test::snapshot(folder.fsPath()), before) << c.target;
     EXPECT_EQ(test::snapshot(folder.fsPath("taken")), beforeTaken) << c.target;
+  }
+}
+
+// A workbook cell holds a text as it is when XML can carry it, and with the report's marks
+// when it cannot; a text too long for a cell is cut, saying how long it was.
+TEST(ProblemWorkbook, CellTextKeepsWhatXmlCarriesAndMarksTheRest) {
+  struct Case {
+    std::string text;
+    std::string cell;
+  };
+  const Case cases[] = {
+      {"0001736", "0001736"},
+      {"=1+1", "=1+1"},
+      {"1\xC2\xA0", "1\xC2\xA0"},               // a no-break space is UTF-8 that XML carries
+      {"\xE6\x82\xA3\xE8\x80\x85", "\xE6\x82\xA3\xE8\x80\x85"},
+      {"a\tb\r\nc", "a\tb\r\nc"},
+      {"caf\xE9", "caf[0xE9]"},
+      {std::string("a\0b", 3), "a[NUL]b"},
+      {"x\x01y", "x[U+0001]y"},
+      {"\xEF\xBF\xBE", "[U+FFFE]"},
+      {"_x0041_", "_x005F_x0041_"},  // else read as "A"
+      {"a_x00_x12G_", "a_x00_x12G_"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(workbookCellText(c.text), c.cell) << c.text;
+  const std::string cut = workbookCellText(std::string(40'000, 'a'));
+  EXPECT_EQ(cut, std::string(32'000, 'a') + "\xE2\x80\xA6 (40000 bytes)");
+}
+
+// A list whose path ends in .xlsx is a workbook (a zip file), made the same three ways, whose
+// facts are those of the file written.
+TEST(ProblemList, WorkbookPathWritesAWorkbook) {
+  if (!workbooksWritten()) GTEST_SKIP() << "this build writes no workbook";
+  for (const NamedWay& way : {kWays[0], kWays[1]}) {
+    test::TempFolder folder;
+    const GroupingResult run =
+        groupContent(folder, "in.csv", goodRecord("007").setting("5").text() + "\n", way.way == Way::kWithMarks);
+    const Result<platform::FileFacts> written = writeProblemList(run, folder.path("in_problems.xlsx"));
+    ASSERT_TRUE(written.ok()) << written.error().message();
+    const std::string bytes = folder.read("in_problems.xlsx");
+    EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04")) << way.name;
+    EXPECT_EQ(written->bytes, bytes.size()) << way.name;
+    EXPECT_EQ(written->sha256.size(), 64u) << way.name;
+    // Nothing but the workbook and the input is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.fsPath()), {}), 2) << way.name;
   }
 }
 
